@@ -1,0 +1,9 @@
+#include "diag/TraceSet.h"
+
+TraceSet TraceSink;
+
+void TraceSet::TraceData(int32_t, int32_t, const uint8_t*, uint32_t, int32_t) {}
+
+void TraceSet::TraceText(const char*) {}
+
+void TraceSet::TraceReserved() {}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "hid/HidPlatform.h"
+#include "readers/DevIdent.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class TraceSet;
+
+// The K17's link: the command frame of the bulk link carried in HID feature reports. A request
+// goes in report 0x41 + k of 64·k + 63 bytes; the reply always comes in report 0x41 of 63
+// bytes. Every failure throws VeHIDErr; nothing is retried, and no failure closes the object.
+class VeHID {
+public:
+    static constexpr size_t kReportBufferSize = 576;
+    static constexpr size_t kReplyReportLength = 63;
+    static constexpr uint8_t kReplyReportId = 0x41;
+    static constexpr size_t kMaxRequestFrame = 574;
+    static constexpr size_t kFirmwareBlockSize = 520;
+
+    VeHID(uint16_t vendorId, uint16_t productId, TraceSet& trace, HidPlatform& platform);
+    ~VeHID();
+    VeHID(const VeHID&) = delete;
+    VeHID& operator=(const VeHID&) = delete;
+
+    // Opens the first interface in enumeration order that opens and matches the vendor and
+    // product IDs. Called on a closed object; never throws. Ident is not touched.
+    bool Open();
+    // Closes the handle if valid; always zeroes Ident.
+    void Close();
+    bool IsOpen() const { return Handle != HidPlatform::kNoHandle; }
+
+    // One request and one reply; copies `replyLength` bytes of the reply payload (as they
+    // stand in the report) into `reply` and returns the reply's payload length.
+    size_t Exchange(uint8_t letter, size_t length, const uint8_t* payload, size_t replyLength, uint8_t* reply);
+    // The reply must be one byte 0, else code 7.
+    void Command(uint8_t letter, size_t length, const uint8_t* payload);
+    // The reply's one status byte; code 4 (with the letter) when the payload is not one byte.
+    uint8_t CommandStatus(uint8_t letter, size_t length, const uint8_t* payload);
+    // 'M': fills Ident. Bytes beyond the reply's payload count as zero.
+    void Identify();
+    // 'Y': one firmware block of kFirmwareBlockSize bytes.
+    void WriteBlock(uint16_t index, const uint8_t* block);
+
+    uint16_t Vendor() const { return VendorId; }
+    uint16_t Product() const { return ProductId; }
+    TraceSet& TraceSinkRef() const { return Trace; }
+    HidPlatform& PlatformRef() const { return Platform; }
+
+    DevIdent Ident;
+
+protected:
+    void SendReport(const uint8_t* report, size_t length);
+    void ReceiveReport(uint8_t* report, size_t length);
+
+    HidPlatform::Handle Handle = HidPlatform::kNoHandle;
+    uint16_t VendorId;
+    uint16_t ProductId;
+    TraceSet& Trace;
+    HidPlatform& Platform;
+};
+
+// Request report size for a payload of `length` bytes: 64·k + 63 with k = (length + 6) / 64.
+inline constexpr size_t HidRequestReportLength(size_t length) { return 64 * ((length + 6) / 64) + 63; }
+inline constexpr uint8_t HidRequestReportId(size_t length) { return static_cast<uint8_t>(0x41 + (length + 6) / 64); }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "link/WUsbBulkD.h"
+#include "readers/DevIdent.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The framed request/reply protocol over the bulk pipes, with one resend. Every operation may
+// throw WUsbErr; none catches, and no failure closes the link: the catcher decides.
+class VeWUsbBulkD : public WUsbBulkD {
+public:
+    using WUsbBulkD::WUsbBulkD;
+
+    static constexpr uint32_t kIdentifyTimeoutMs = 20;
+    static constexpr uint32_t kBlockTimeoutMs = 2000;
+    static constexpr size_t kFirmwareBlockSize = 520;
+    // Scratch buffer of the first-use drain.
+    static constexpr size_t kDrainBufferSize = 1000;
+
+    // The device's identity as 'M' last returned it; zero after construction and after the
+    // users close the manager.
+    DevIdent Ident;
+
+    // One OUT-pipe write, preceded once per Link by the drain of stale input; true when all
+    // bytes went out.
+    bool SendBytes(const uint8_t* bytes, size_t count);
+    // One IN-pipe read; 0 when nothing came within the time-out or the read failed.
+    size_t ReadBytes(uint8_t* buffer, size_t capacity);
+    // The next whole, CRC-valid frame read in one piece into `buffer` (frame::kMaxLength
+    // bytes); 0 when a read brought nothing. Anything else read is dropped.
+    size_t ReceiveFrame(uint8_t* buffer);
+    // Builds and sends one frame; a payload over frame::kMaxPayload sends nothing.
+    void SendFrame(uint8_t letter, const uint8_t* payload, size_t length);
+    // The payload of the next frame carrying `letter`, at most `capacity` bytes copied; returns
+    // the whole payload length (may exceed capacity) or 0 when the wait ended empty. Frames
+    // with other letters are dropped.
+    size_t WaitReply(uint8_t letter, uint8_t* buffer, size_t capacity);
+    // Request and reply with one resend; returns the reply payload length (at least 1).
+    // Throws code 3 after two silent waits.
+    size_t Exchange(uint8_t letter, const uint8_t* payload, size_t length, uint8_t* reply, size_t capacity,
+                    uint32_t timeoutMs);
+    // An Exchange whose reply must be one status byte 0: code 6 for another length, 4 for a
+    // status other than 0.
+    void Command(uint8_t letter, const uint8_t* payload, size_t length, uint32_t timeoutMs);
+    // 'M': fills Ident; code 6 when the reply is not 8 bytes.
+    void Identify();
+    // 'Y': one firmware block of kFirmwareBlockSize bytes.
+    void WriteBlock(uint16_t index, const uint8_t* block);
+};

@@ -1,0 +1,35 @@
+#include "link/WUsbErr.h"
+
+#include <cstdio>
+
+namespace {
+constexpr const char* Catalogue[] = {
+    "Błąd zapisu Pipe Timeout.",
+    "Nie otwarte (funkcją Link) urządzenie.",
+    "Błąd rozmiaru danych.",
+    "Brak odpowiedzi.",
+    "Brak ACK.",
+    "Nieprawidłowa odpowiedź na stary rozkaz M",
+    "Nieprawidłowa odpowiedź.",
+    "Błąd podpisu przy logowaniu.",
+    "Brak odpowiedzi na rozkaz przesłany rozkazem T",
+    "Brak ACK na rozkaz przesłany rozkazem T",
+    "Nieprawidłowa odpowiedź na rozkaz przesłany rozkazem T",
+    "Błąd parametrów rozkazu (wewnętrzny błąd w programie)",
+    "Nieznany typ urządzenia",
+    "Brak opisu błędu.",
+};
+constexpr int32_t kCatalogueSize = static_cast<int32_t>(sizeof Catalogue / sizeof Catalogue[0]);
+}  // namespace
+
+const char* WUsbErrText(int32_t code)
+{
+    return (code >= 0 && code < kCatalogueSize) ? Catalogue[code] : Catalogue[wusberr::kNoText];
+}
+
+std::string FormatWUsbErr(const WUsbErr& error)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "%s, rozk: %c", WUsbErrText(error.Code), static_cast<char>(error.Cmd));
+    return text;
+}

@@ -1,0 +1,76 @@
+#include "upgrade/FirmwareCatalogue.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kTypeCodeAt = 0;
+constexpr size_t kVersionAt = 2;
+constexpr size_t kBlockCountAt = 4;
+constexpr size_t kReservedAt = 6;
+// Invalidation clears the type code, the version and the unread byte 3.
+constexpr size_t kInvalidatedBytes = 4;
+constexpr size_t kTableEntrySize = 8;
+constexpr size_t kEntriesPerTableBlock = 64;
+
+uint16_t TypeCode(const std::vector<uint8_t>& record)
+{
+    return record.size() < 2 ? 0 : static_cast<uint16_t>((record[kTypeCodeAt] << 8) | record[kTypeCodeAt + 1]);
+}
+
+uint16_t ReadLe16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+
+}  // namespace
+
+const std::vector<uint16_t>& FirmwareCatalogue::SlotTypes()
+{
+    static const std::vector<uint16_t> types = {60, 61, 62, 63, 65, 66, 68, 161, 261, 764};
+    return types;
+}
+
+FirmwareCatalogue::FirmwareCatalogue(const std::vector<std::vector<uint8_t>>& images)
+    : Slots(SlotTypes().size(), std::vector<uint8_t>(kInvalidatedBytes, 0))
+{
+    for (const auto& image : images) {
+        const auto& types = SlotTypes();
+        const auto slot = std::find(types.begin(), types.end(), TypeCode(image));
+        if (slot != types.end() && image.size() >= kHeaderSize)
+            Slots[static_cast<size_t>(slot - types.begin())] = image;
+    }
+}
+
+const uint8_t* FirmwareCatalogue::FindImage(uint16_t type) const
+{
+    const auto& types = SlotTypes();
+    const auto slot = std::find(types.begin(), types.end(), type);
+    if (slot == types.end())
+        return nullptr;
+    const auto& record = Slots[static_cast<size_t>(slot - types.begin())];
+    if (record.size() < kHeaderSize || TypeCode(record) != type || ReadLe16(record.data() + kReservedAt) != 0)
+        return nullptr;
+    return record.data();
+}
+
+void FirmwareCatalogue::Invalidate(const uint8_t* image)
+{
+    for (auto& record : Slots)
+        if (record.data() == image)
+            std::fill_n(record.begin(), kInvalidatedBytes, 0);
+}
+
+uint8_t FirmwareCatalogue::Version(const uint8_t* image) { return image[kVersionAt]; }
+
+uint16_t FirmwareCatalogue::BlockCount(const uint8_t* image) { return ReadLe16(image + kBlockCountAt); }
+
+const uint8_t* FirmwareCatalogue::Block(const uint8_t* image, size_t index)
+{
+    return image + kHeaderSize + kBlockSize * index;
+}
+
+const uint8_t* FirmwareCatalogue::DeviceTableEntry(const uint8_t* image, uint16_t deviceNumber)
+{
+    const size_t low = deviceNumber & 0xFF;
+    const size_t tableBlock = low / kEntriesPerTableBlock;
+    const size_t entry = low % kEntriesPerTableBlock;
+    return Block(image, BlockCount(image) + tableBlock) + kTableEntrySize * entry;
+}

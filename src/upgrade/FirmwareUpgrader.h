@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+class Clock;
+class FirmwareCatalogue;
+class OsdpManager;
+class UpgradeProgressView;
+class VeHID;
+
+// The three upgrade procedures and the pass over all readers. Each decides from the catalogue
+// and the device's reported version whether anything is to be done, shows its progress on
+// the view, and catches every failure of its own transfer.
+class FirmwareUpgrader {
+public:
+    FirmwareUpgrader(UpgradeProgressView& view, FirmwareCatalogue& catalogue, Clock& clock);
+
+    // True only when an upgrade ran and completed. After any attempt the link is closed and
+    // Ident zeroed; without a newer image nothing is shown and the link is untouched.
+    bool UpgradeManager(OsdpManager& manager, const std::string& deviceLabel);
+    bool UpgradeK17(VeHID& reader, const std::string& deviceLabel);
+    // True when the reader needs nothing or an attempt came to an end; false when it needs an
+    // upgrade and is not online, or when the link failed.
+    bool UpgradeReader(OsdpManager& manager, int index);
+    // True when UpgradeReader was true for every listed reader.
+    bool UpgradeAllReaders(OsdpManager& manager);
+    // Moves the view up by 110 pixels the first time only.
+    void ShiftUpOnce();
+
+private:
+    UpgradeProgressView& View;
+    FirmwareCatalogue& Catalogue;
+    Clock& Time;
+    bool UpgradeBoxShifted = false;
+};
