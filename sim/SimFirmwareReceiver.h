@@ -38,10 +38,10 @@ public:
 
     bool InProgress() const { return Active; }
     int BlocksReceived() const { return NextBlock; }
+    // The block data of the current or last upgrade, in order.
+    const std::vector<uint8_t>& ReceivedBlocks() const { return Received; }
 
 private:
-    bool CompleteIfLastReaderBlock();
-
     Sequence Kind;
     std::vector<uint8_t> Expected;
     std::optional<int> RefusedBlock;
