@@ -25,14 +25,16 @@ public:
     VeHID& operator=(const VeHID&) = delete;
 
     // Opens the first interface in enumeration order that opens and matches the vendor and
-    // product IDs. Called on a closed object; never throws. Ident is not touched.
+    // product IDs. Meant for a closed object (an open one keeps its device and answers true);
+    // never throws. Ident is not touched.
     bool Open();
     // Closes the handle if valid; always zeroes Ident.
     void Close();
     bool IsOpen() const { return Handle != HidPlatform::kNoHandle; }
 
-    // One request and one reply; copies `replyLength` bytes of the reply payload (as they
-    // stand in the report) into `reply` and returns the reply's payload length.
+    // One request and one reply; copies `replyLength` bytes of the reply report from its payload
+    // on, as they stand whatever the payload length (bytes beyond the report buffer read as 0),
+    // into `reply` and returns the reply's payload length.
     size_t Exchange(uint8_t letter, size_t length, const uint8_t* payload, size_t replyLength, uint8_t* reply);
     // The reply must be one byte 0, else code 7.
     void Command(uint8_t letter, size_t length, const uint8_t* payload);

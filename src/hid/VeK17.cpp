@@ -1,5 +1,7 @@
 #include "hid/VeK17.h"
 
+#include <cstring>
+
 const std::array<uint8_t, 14> K17KeyCodes = {
     0x00,  // "brak"
     0x2C,  // "Sp."  Spacebar
@@ -26,6 +28,10 @@ constexpr size_t kEndCharByte = 13;
 constexpr size_t kEnterByte = 15;
 constexpr uint8_t kEnterBit = 0x80;
 
+constexpr uint8_t kConfigLetter = 'C';
+constexpr uint8_t kPartIndexMask = 0x03;
+constexpr uint8_t kAccepted = 0;
+
 uint8_t KeyCodeOf(int itemIndex)
 {
     return (itemIndex >= 1 && itemIndex < static_cast<int>(K17KeyCodes.size())) ? K17KeyCodes[itemIndex] : 0;
@@ -43,4 +49,12 @@ K17Config BuildK17Config(int cardCharIndex, int idCharIndex, int endCharIndex, b
     if (enterAtEnd)
         config[kEnterByte] = kEnterBit;
     return config;
+}
+
+bool VeK17::WriteConfigPart(uint8_t part, const uint8_t* bytes)
+{
+    uint8_t payload[1 + kK17ConfigPartSize];
+    payload[0] = static_cast<uint8_t>(part & kPartIndexMask);
+    std::memcpy(payload + 1, bytes, kK17ConfigPartSize);
+    return CommandStatus(kConfigLetter, sizeof payload, payload) == kAccepted;
 }

@@ -3,6 +3,7 @@
 #include "hid/VeHID.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The VE-K17 keyboard card reader.
@@ -10,7 +11,8 @@ class VeK17 : public VeHID {
 public:
     using VeHID::VeHID;
 
-    // 'C' with the part index (low two bits) and 8 bytes; true when the status byte is 0.
+    // 'C' with the part index (low two bits) and kK17ConfigPartSize bytes; true when the status
+    // byte is 0. A link failure throws VeHIDErr.
     bool WriteConfigPart(uint8_t part, const uint8_t* bytes);
 };
 
@@ -19,6 +21,7 @@ extern const std::array<uint8_t, 14> K17KeyCodes;
 
 // The 16-byte keystroke configuration; sent as part 0 (bytes 0-7) and part 1 (bytes 8-15).
 using K17Config = std::array<uint8_t, 16>;
+inline constexpr size_t kK17ConfigPartSize = 8;
 
 // Builds the record from the three list indices and the two check boxes. An index outside
 // 1 to 13 leaves its byte 0.
