@@ -8,22 +8,31 @@ constexpr size_t kTypeCodeAt = 0;
 constexpr size_t kVersionAt = 2;
 constexpr size_t kBlockCountAt = 4;
 constexpr size_t kReservedAt = 6;
-// Invalidation clears the type code, the version and the unread byte 3.
+// Invalidation clears the type code, the version and the unread byte 3; an empty slot is
+// just these four bytes.
 constexpr size_t kInvalidatedBytes = 4;
-constexpr size_t kTableEntrySize = 8;
 constexpr size_t kEntriesPerTableBlock = 64;
+// Only the low byte of a device number selects its entry.
+constexpr uint16_t kEntryNumberMask = 0xFF;
 
-uint16_t TypeCode(const std::vector<uint8_t>& record)
-{
-    return record.size() < 2 ? 0 : static_cast<uint16_t>((record[kTypeCodeAt] << 8) | record[kTypeCodeAt + 1]);
-}
+uint16_t TypeCode(const uint8_t* record) { return static_cast<uint16_t>((record[kTypeCodeAt] << 8) | record[kTypeCodeAt + 1]); }
 
 uint16_t ReadLe16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+
+// The record's length is the one thing that makes the block and table accesses safe.
+bool WellFormed(const std::vector<uint8_t>& record)
+{
+    if (record.size() < FirmwareCatalogue::kHeaderSize)
+        return false;
+    const size_t blocks = ReadLe16(record.data() + kBlockCountAt);
+    return blocks <= FirmwareCatalogue::kMaxBlockCount && record.size() == FirmwareCatalogue::RecordSize(blocks);
+}
 
 }  // namespace
 
 const std::vector<uint16_t>& FirmwareCatalogue::SlotTypes()
 {
+    // Kept in step with the list the build checks image files against (firmware/EmbedFirmware.cmake).
     static const std::vector<uint16_t> types = {60, 61, 62, 63, 65, 66, 68, 161, 261, 764};
     return types;
 }
@@ -31,10 +40,12 @@ const std::vector<uint16_t>& FirmwareCatalogue::SlotTypes()
 FirmwareCatalogue::FirmwareCatalogue(const std::vector<std::vector<uint8_t>>& images)
     : Slots(SlotTypes().size(), std::vector<uint8_t>(kInvalidatedBytes, 0))
 {
+    const auto& types = SlotTypes();
     for (const auto& image : images) {
-        const auto& types = SlotTypes();
-        const auto slot = std::find(types.begin(), types.end(), TypeCode(image));
-        if (slot != types.end() && image.size() >= kHeaderSize)
+        if (!WellFormed(image))
+            continue;
+        const auto slot = std::find(types.begin(), types.end(), TypeCode(image.data()));
+        if (slot != types.end())
             Slots[static_cast<size_t>(slot - types.begin())] = image;
     }
 }
@@ -46,7 +57,7 @@ const uint8_t* FirmwareCatalogue::FindImage(uint16_t type) const
     if (slot == types.end())
         return nullptr;
     const auto& record = Slots[static_cast<size_t>(slot - types.begin())];
-    if (record.size() < kHeaderSize || TypeCode(record) != type || ReadLe16(record.data() + kReservedAt) != 0)
+    if (record.size() < kHeaderSize || TypeCode(record.data()) != type || ReadLe16(record.data() + kReservedAt) != 0)
         return nullptr;
     return record.data();
 }
@@ -69,7 +80,7 @@ const uint8_t* FirmwareCatalogue::Block(const uint8_t* image, size_t index)
 
 const uint8_t* FirmwareCatalogue::DeviceTableEntry(const uint8_t* image, uint16_t deviceNumber)
 {
-    const size_t low = deviceNumber & 0xFF;
+    const size_t low = deviceNumber & kEntryNumberMask;
     const size_t tableBlock = low / kEntriesPerTableBlock;
     const size_t entry = low % kEntriesPerTableBlock;
     return Block(image, BlockCount(image) + tableBlock) + kTableEntrySize * entry;
