@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class Clock;
@@ -28,6 +29,11 @@ public:
     void ShiftUpOnce();
 
 private:
+    // Device label, new version, bar at 0; shown, shifted the first time, painted at once.
+    void ShowDialog(const std::string& deviceLabel, const uint8_t* image);
+    // The second half of the bar in 2-point steps, 100 ms apiece, while the device restarts.
+    void AwaitRestart();
+
     UpgradeProgressView& View;
     FirmwareCatalogue& Catalogue;
     Clock& Time;

@@ -1,0 +1,182 @@
+#include "upgrade/FirmwareUpgrader.h"
+
+#include "diag/MsgDlgs.h"
+#include "hid/VeHID.h"
+#include "link/OsdpManager.h"
+#include "platform/Clock.h"
+#include "readers/DevIdent.h"
+#include "upgrade/FirmwareCatalogue.h"
+#include "upgrade/UpgradeProgressView.h"
+
+#include <string>
+
+namespace {
+
+constexpr uint8_t kStartCommand = 'Z';   // the 16-byte header opens a manager or K17 upgrade
+constexpr uint8_t kFinishCommand = 'y';  // the device's 8-byte table entry closes it
+constexpr uint8_t kReaderCommand = 'u';  // a bus reader takes the header and every block by 'u'
+constexpr uint32_t kStartTimeoutMs = 1000;
+constexpr uint32_t kFinishTimeoutMs = 2000;
+constexpr uint8_t kReaderAccepted = 0;
+
+constexpr int kProgressFull = 100;
+// The manager and the K17 fill the first half of the bar with the blocks; the second half
+// counts down their restart.
+constexpr int kBlocksShare = 50;
+constexpr int kRestartStep = 2;
+constexpr uint32_t kRestartPauseMs = 100;
+// A bus reader's bar is all blocks; a short pause lets the full bar be seen.
+constexpr uint32_t kReaderDonePauseMs = 100;
+constexpr int kShiftUpPixels = 110;
+
+constexpr const char* kUpgradeFailed = "Błąd podczas wykonywania upgrade.";
+constexpr const char* kSoftSeparator = ", Soft: ";
+
+std::string DeviceLabel(const std::string& label, uint16_t soft) { return label + kSoftSeparator + std::to_string(soft); }
+
+bool IsNewer(const uint8_t* image, uint16_t soft) { return FirmwareCatalogue::Version(image) > soft; }
+
+}  // namespace
+
+FirmwareUpgrader::FirmwareUpgrader(UpgradeProgressView& view, FirmwareCatalogue& catalogue, Clock& clock)
+    : View(view), Catalogue(catalogue), Time(clock)
+{
+}
+
+void FirmwareUpgrader::ShowDialog(const std::string& deviceLabel, const uint8_t* image)
+{
+    View.ShowUpgrade(deviceLabel, std::to_string(FirmwareCatalogue::Version(image)));
+    ShiftUpOnce();
+    View.Repaint();
+}
+
+void FirmwareUpgrader::AwaitRestart()
+{
+    for (int position = kBlocksShare; position <= kProgressFull; position += kRestartStep) {
+        View.SetProgress(position);
+        Time.Sleep(kRestartPauseMs);
+    }
+}
+
+bool FirmwareUpgrader::UpgradeManager(OsdpManager& manager, const std::string& deviceLabel)
+{
+    const uint8_t* image = Catalogue.FindImage(manager.Ident.Type);
+    if (image == nullptr || !IsNewer(image, manager.Ident.Soft))
+        return false;
+    ShowDialog(DeviceLabel(deviceLabel, manager.Ident.Soft), image);
+
+    bool result = false;
+    try {
+        manager.Command(kStartCommand, image, FirmwareCatalogue::kHeaderSize, kStartTimeoutMs);
+        const uint16_t blocks = FirmwareCatalogue::BlockCount(image);
+        for (uint16_t i = 0; i < blocks; ++i) {
+            manager.WriteBlock(i, FirmwareCatalogue::Block(image, i));
+            View.SetProgress(i * kBlocksShare / blocks);
+        }
+        manager.Command(kFinishCommand, FirmwareCatalogue::DeviceTableEntry(image, manager.Ident.Nr),
+                        FirmwareCatalogue::kTableEntrySize, kFinishTimeoutMs);
+        result = true;
+    } catch (...) {
+        Catalogue.Invalidate(image);
+        ErrorBox(kUpgradeFailed);
+    }
+
+    // The manager restarts with its new firmware whatever came of the attempt.
+    manager.CloseManager();
+    AwaitRestart();
+    View.CloseView();
+    return result;
+}
+
+bool FirmwareUpgrader::UpgradeK17(VeHID& reader, const std::string& deviceLabel)
+{
+    const uint8_t* image = Catalogue.FindImage(reader.Ident.Type);
+    if (image == nullptr || !IsNewer(image, reader.Ident.Soft))
+        return false;
+    ShowDialog(DeviceLabel(deviceLabel, reader.Ident.Soft), image);
+
+    bool result = false;
+    try {
+        reader.Command(kStartCommand, FirmwareCatalogue::kHeaderSize, image);
+        const uint16_t blocks = FirmwareCatalogue::BlockCount(image);
+        for (uint16_t i = 0; i < blocks; ++i) {
+            reader.WriteBlock(i, FirmwareCatalogue::Block(image, i));
+            View.SetProgress(i * kBlocksShare / blocks);
+        }
+        reader.Command(kFinishCommand, FirmwareCatalogue::kTableEntrySize,
+                       FirmwareCatalogue::DeviceTableEntry(image, reader.Ident.Nr));
+        result = true;
+    } catch (...) {
+        Catalogue.Invalidate(image);
+        ErrorBox(kUpgradeFailed);
+    }
+
+    reader.Close();
+    AwaitRestart();
+    View.CloseView();
+    return result;
+}
+
+bool FirmwareUpgrader::UpgradeReader(OsdpManager& manager, int index)
+{
+    // Only the reader pass calls this, with listed indices; anything else is no reader.
+    if (index < 0 || index >= OsdpManager::kMaxReaders)
+        return false;
+    const ReaderEntry& entry = manager.Readers[static_cast<size_t>(index)];
+    const uint8_t* image = Catalogue.FindImage(entry.Ident.Type);
+    if (image == nullptr || !IsNewer(image, entry.Ident.Soft))
+        return true;
+    if (!entry.Online)
+        return false;
+    ShowDialog(KindLongName(entry.Ident), image);
+
+    bool result = false;
+    try {
+        bool accepted = manager.PassStatus(index, kReaderCommand, image, FirmwareCatalogue::kHeaderSize) == kReaderAccepted;
+        if (accepted) {
+            // The reader takes its whole device table after the firmware blocks.
+            const int blocks = FirmwareCatalogue::BlockCount(image) + static_cast<int>(FirmwareCatalogue::kTableBlocks);
+            for (int i = 0; i < blocks; ++i) {
+                const uint16_t block = static_cast<uint16_t>(i);
+                if (manager.WriteReaderBlock(index, block, FirmwareCatalogue::Block(image, block)) != kReaderAccepted) {
+                    accepted = false;
+                    break;
+                }
+                View.SetProgress(i * kProgressFull / blocks);
+            }
+        }
+        if (accepted) {
+            View.SetProgress(kProgressFull);
+            Time.Sleep(kReaderDonePauseMs);
+        } else {
+            // A refusal is the reader's verdict on the image: do not offer it again this run.
+            Catalogue.Invalidate(image);
+            ErrorBox(kUpgradeFailed);
+        }
+        result = true;
+    } catch (...) {
+        // A link failure says nothing about the image; the next pass may try again.
+        ErrorBox(kUpgradeFailed);
+        result = false;
+    }
+
+    View.CloseView();
+    return result;
+}
+
+bool FirmwareUpgrader::UpgradeAllReaders(OsdpManager& manager)
+{
+    bool result = true;
+    for (int index = 0; index < manager.ReaderCount && index < OsdpManager::kMaxReaders; ++index)
+        if (!UpgradeReader(manager, index))
+            result = false;
+    return result;
+}
+
+void FirmwareUpgrader::ShiftUpOnce()
+{
+    if (UpgradeBoxShifted)
+        return;
+    View.ShiftUp(kShiftUpPixels);
+    UpgradeBoxShifted = true;
+}
