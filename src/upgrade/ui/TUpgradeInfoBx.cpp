@@ -1,0 +1,108 @@
+#include "upgrade/ui/TUpgradeInfoBx.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPalette>
+#include <QProgressBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kClientWidth = 410;
+constexpr int kClientHeight = 182;
+constexpr int kFontPixels = 13;
+constexpr int kDeviceFontPixels = 16;
+constexpr int kProgressMax = 100;
+
+const QRect kDeviceLabelRect(32, 24, 345, 20);
+const QRect kLabel1Rect(32, 64, 345, 16);
+const QRect kNewSoftLabelRect(128, 96, 121, 16);
+const QRect kNewSoftRect(256, 96, 7, 16);
+const QRect kProgressRect(32, 136, 345, 17);
+
+constexpr const char* kCaption = "Upgrade";
+constexpr const char* kLabel1Text = "Wgrywanie aktualnej wersj oprogramowania urządzenia.";
+constexpr const char* kNewSoftLabelText = "Numer nowej wersji:";
+
+}  // namespace
+
+TUpgradeInfoBx::TUpgradeInfoBx(QWidget* mainWindow, FirmwareCatalogue& catalogue, Clock& clock)
+    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), Upgrader(*this, catalogue, clock)
+{
+    setObjectName("UpgradeInfoBx");
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setFixedSize(kClientWidth, kClientHeight);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(kFontPixels);
+    setFont(font);
+
+    // Its design-time text is never shown: every upgrade sets it first.
+    UpgrDevLbl = AddLabel("UpgrDevLbl", kDeviceLabelRect, QString());
+    QFont deviceFont(QStringLiteral("MS Sans Serif"));
+    deviceFont.setPixelSize(kDeviceFontPixels);
+    UpgrDevLbl->setFont(deviceFont);
+    Label1 = AddLabel("Label1", kLabel1Rect, QString::fromUtf8(kLabel1Text));
+    UpgrNewSoftLbl = AddLabel("UpgrNewSoftLbl", kNewSoftLabelRect, QString::fromUtf8(kNewSoftLabelText));
+    UpgrNewSoft = AddLabel("UpgrNewSoft", kNewSoftRect, QString());
+
+    UpgrProgrBar = new QProgressBar(this);
+    UpgrProgrBar->setObjectName("UpgrProgrBar");
+    UpgrProgrBar->setGeometry(kProgressRect);
+    UpgrProgrBar->setRange(0, kProgressMax);
+    UpgrProgrBar->setValue(0);
+    UpgrProgrBar->setTextVisible(false);
+}
+
+QLabel* TUpgradeInfoBx::AddLabel(const char* name, const QRect& geometry, const QString& text)
+{
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QString::fromUtf8(name));
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return label;
+}
+
+bool TUpgradeInfoBx::UpgradeManager(OsdpManager& manager, const std::string& deviceLabel)
+{
+    return Upgrader.UpgradeManager(manager, deviceLabel);
+}
+
+bool TUpgradeInfoBx::UpgradeK17(VeHID& reader, const std::string& deviceLabel)
+{
+    return Upgrader.UpgradeK17(reader, deviceLabel);
+}
+
+bool TUpgradeInfoBx::UpgradeReader(OsdpManager& manager, int index) { return Upgrader.UpgradeReader(manager, index); }
+
+bool TUpgradeInfoBx::UpgradeAllReaders(OsdpManager& manager) { return Upgrader.UpgradeAllReaders(manager); }
+
+void TUpgradeInfoBx::ShiftUpOnce() { Upgrader.ShiftUpOnce(); }
+
+void TUpgradeInfoBx::ShowUpgrade(const std::string& deviceLabel, const std::string& newVersion)
+{
+    UpgrDevLbl->setText(QString::fromStdString(deviceLabel));
+    const QString version = QString::fromStdString(newVersion);
+    UpgrNewSoft->setText(version);
+    // The version label sizes itself to its text from its left edge, so that a longer number
+    // is not cut off.
+    UpgrNewSoft->resize(std::max(kNewSoftRect.width(), UpgrNewSoft->fontMetrics().horizontalAdvance(version)),
+                        kNewSoftRect.height());
+    UpgrProgrBar->setRange(0, kProgressMax);
+    UpgrProgrBar->setValue(0);
+    // Qt centres a dialog over its parent when it is shown, as long as it has not been moved;
+    // after the one shift it stays where it is.
+    show();
+}
+
+void TUpgradeInfoBx::ShiftUp(int pixels) { move(x(), y() - pixels); }
+
+// QProgressBar repaints at once by itself whenever the change is visible.
+void TUpgradeInfoBx::SetProgress(int position) { UpgrProgrBar->setValue(position); }
+
+void TUpgradeInfoBx::Repaint() { repaint(); }
+
+void TUpgradeInfoBx::CloseView() { hide(); }
