@@ -1,0 +1,97 @@
+#pragma once
+
+#include "diag/TraceSet.h"
+#include "hid/K17Ids.h"
+#include "hid/VeHIDErr.h"
+#include "hid/VeK17.h"
+#include "sim/VirtualClock.h"
+#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimK17.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hidtest {
+
+inline std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    char cell[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(cell, sizeof cell, "%02X", bytes[i]);
+        text += (i == 0 ? "" : (i % 32 == 0 ? "\n" : " "));
+        text += cell;
+    }
+    return text;
+}
+
+// Compares byte strings and shows both as hex dumps when they differ.
+inline testing::AssertionResult SameBytes(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual)
+{
+    if (expected == actual)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "\nexpected (" << expected.size() << " bytes):\n"
+                                       << Hex(expected) << "\nactual (" << actual.size() << " bytes):\n"
+                                       << Hex(actual);
+}
+
+// A sink that keeps what it is given, bounded by what a transfer holds: a request frame has
+// `count` bytes, a reply frame at most the 62 bytes of its report.
+class RecordingTrace : public TraceSet {
+public:
+    struct Call {
+        int32_t Direction;
+        int32_t Count;
+        std::vector<uint8_t> Bytes;
+        uint32_t DeviceNumber;
+        int32_t TraceClass;
+    };
+    static constexpr int32_t kReplyBytes = 62;
+
+    void TraceData(int32_t direction, int32_t count, const uint8_t* bytes, uint32_t deviceNumber,
+                   int32_t traceClass) override
+    {
+        const int32_t kept = direction == kFromDevice ? std::min(count, kReplyBytes) : count;
+        Calls.push_back({direction, count, std::vector<uint8_t>(bytes, bytes + std::max(kept, 0)), deviceNumber,
+                         traceClass});
+    }
+
+    std::vector<Call> Calls;
+};
+
+// Runs `action` and returns the code it threw, or nothing when it returned normally.
+template <typename Action>
+std::optional<VeHIDErr> Thrown(Action&& action)
+{
+    try {
+        action();
+    } catch (const VeHIDErr& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+inline const DevIdent kReaderIdent{1234, 0x1011, 7, 0x0A0B};
+
+// One K17 on the bench, opened by a link with a recording trace.
+class OneReader : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        bench.Plug(reader);
+        ASSERT_TRUE(link.Open());
+    }
+
+    VirtualClock clock;
+    SimHidBench bench{clock};
+    RecordingTrace trace;
+    SimK17 reader{kReaderIdent};
+    VeK17 link{kK17VendorId, kK17ProductId, trace, bench};
+};
+
+}  // namespace hidtest
