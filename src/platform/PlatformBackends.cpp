@@ -1,46 +1,52 @@
 #include "platform/PlatformBackends.h"
 
+#include "BuildSettings.h"
+#include "hid/K17Ids.h"
+
+#ifdef _WIN32
+#include "platform/win32/Win32BulkPlatform.h"
+#include "platform/win32/Win32HidPlatform.h"
+#else
+#include "platform/hidapi/HidapiHidPlatform.h"
+#include "platform/libusb/LibusbBulkPlatform.h"
+#endif
+
+#include <iostream>
+
 namespace {
 
-// Interim back ends with nothing attached: they list nothing and refuse every open.
-class NoBulkDevices : public BulkPlatform {
-public:
-    std::vector<std::string> ListInterfacePaths(const UsbGuid&) override { return {}; }
-    Handle OpenPath(const std::string&) override { return kNoHandle; }
-    void ClosePath(Handle) override {}
-    Handle InitializeUsb(Handle) override { return kNoHandle; }
-    void FreeUsb(Handle) override {}
-    bool GetDescriptor(Handle, uint8_t, uint8_t, uint16_t, uint8_t*, size_t, size_t& count) override
-    {
-        count = 0;
-        return false;
-    }
-    bool QueryInterfaceSettings(Handle, uint8_t, uint8_t&) override { return false; }
-    bool QueryPipe(Handle, uint8_t, uint8_t, PipeInfo&) override { return false; }
-    bool SetPipeTimeout(Handle, uint8_t, uint32_t) override { return false; }
-    bool WritePipe(Handle, uint8_t, const uint8_t*, size_t, size_t& written) override
-    {
-        written = 0;
-        return false;
-    }
-    bool ReadPipe(Handle, uint8_t, uint8_t*, size_t, size_t& received) override
-    {
-        received = 0;
-        return false;
-    }
-};
+constexpr uint16_t kManagerVendorId = RAVUVE_MANAGER_VID_VALUE;
+constexpr uint16_t kManagerProductId = RAVUVE_MANAGER_PID_VALUE;
 
-class NoHidDevices : public HidPlatform {
-public:
-    std::vector<std::string> ListHidPaths() override { return {}; }
-    Handle OpenPath(const std::string&) override { return kNoHandle; }
-    bool GetAttributes(Handle, uint16_t&, uint16_t&) override { return false; }
-    bool SetFeature(Handle, const uint8_t*, size_t) override { return false; }
-    bool GetFeature(Handle, uint8_t*, size_t) override { return false; }
-    void ClosePath(Handle) override {}
-};
+#ifndef _WIN32
+// Where a device that may not be opened is told of; only udev grants access to a device node.
+std::unique_ptr<PermissionNotice> NoticeFor([[maybe_unused]] const char* deviceName)
+{
+#ifdef __linux__
+    return std::make_unique<PermissionNotice>(deviceName, RAVUVE_UDEV_RULES_FILE, std::cerr);
+#else
+    return nullptr;
+#endif
+}
+#endif
 
 } // namespace
 
-std::unique_ptr<BulkPlatform> CreateBulkPlatform() { return std::make_unique<NoBulkDevices>(); }
-std::unique_ptr<HidPlatform> CreateHidPlatform() { return std::make_unique<NoHidDevices>(); }
+#ifdef _WIN32
+
+std::unique_ptr<BulkPlatform> CreateBulkPlatform() { return std::make_unique<Win32BulkPlatform>(); }
+std::unique_ptr<HidPlatform> CreateHidPlatform() { return std::make_unique<Win32HidPlatform>(); }
+
+#else
+
+std::unique_ptr<BulkPlatform> CreateBulkPlatform()
+{
+    return std::make_unique<LibusbBulkPlatform>(kManagerVendorId, kManagerProductId, NoticeFor("RaVUVE Manager"));
+}
+
+std::unique_ptr<HidPlatform> CreateHidPlatform()
+{
+    return std::make_unique<HidapiHidPlatform>(kK17VendorId, kK17ProductId, NoticeFor("VE-K17"));
+}
+
+#endif

@@ -1,0 +1,141 @@
+#include "platform/hidapi/HidapiHidPlatform.h"
+
+#include "platform/HeldPaths.h"
+
+#include <hidapi.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
+namespace {
+
+// hidapi's start and stop are process-wide; the library runs while any back end does.
+int Users = 0;
+
+bool StartHidapi()
+{
+    if (Users == 0 && hid_init() != 0)
+        return false;
+    ++Users;
+    return true;
+}
+
+void StopHidapi()
+{
+    if (--Users == 0)
+        hid_exit();
+}
+
+// Whether an open of `path` that just failed failed for lack of permission. hidapi keeps no
+// errno, so the node is asked again.
+bool RefusedForPermission([[maybe_unused]] const std::string& path)
+{
+#ifdef __linux__
+    return access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+HidapiHidPlatform::HidapiHidPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice)
+    : VendorId(vendorId), ProductId(productId), Notice(std::move(notice)), IsStarted(StartHidapi())
+{
+}
+
+HidapiHidPlatform::~HidapiHidPlatform()
+{
+    std::vector<Handle> open;
+    Devices.ForEachHandle([&](Handle device) { open.push_back(device); });
+    for (Handle device : open)
+        ClosePath(device);
+    if (IsStarted)
+        StopHidapi();
+}
+
+std::vector<std::string> HidapiHidPlatform::ListHidPaths()
+{
+    std::vector<std::string> paths;
+    Listed.clear();
+    if (!IsStarted)
+        return paths;
+    hid_device_info* const first = hid_enumerate(VendorId, ProductId);
+    for (const hid_device_info* info = first; info != nullptr; info = info->next) {
+        if (info->path == nullptr || !Listed.emplace(info->path, std::make_pair(info->vendor_id, info->product_id)).second)
+            continue;
+        paths.emplace_back(info->path);
+    }
+    hid_free_enumeration(first);
+    if (Notice)
+        Notice->Present(paths);
+    return paths;
+}
+
+HidPlatform::Handle HidapiHidPlatform::OpenPath(const std::string& path)
+{
+    if (!IsStarted || !HeldPaths::Claim(path))
+        return kNoHandle;
+    hid_device* device = hid_open_path(path.c_str());
+    if (device == nullptr) {
+        HeldPaths::Release(path);
+        if (Notice && RefusedForPermission(path))
+            Notice->Refused(path);
+        return kNoHandle;
+    }
+    if (Notice)
+        Notice->Opened(path);
+    OpenDevice open{device, path, 0, 0, false};
+    if (const auto listed = Listed.find(path); listed != Listed.end()) {
+        std::tie(open.VendorId, open.ProductId) = listed->second;
+        open.IdsKnown = true;
+    }
+    return Devices.Add(open);
+}
+
+bool HidapiHidPlatform::GetAttributes(Handle device, uint16_t& vendorId, uint16_t& productId)
+{
+    const OpenDevice* open = Devices.Find(device);
+    if (open == nullptr || !open->IdsKnown)
+        return false;
+    vendorId = open->VendorId;
+    productId = open->ProductId;
+    return true;
+}
+
+bool HidapiHidPlatform::SetFeature(Handle device, const uint8_t* report, size_t length)
+{
+    const OpenDevice* open = Devices.Find(device);
+    if (open == nullptr || report == nullptr || length == 0)
+        return false;
+    const int sent = hid_send_feature_report(open->Device, report, length);
+    return sent >= 0 && static_cast<size_t>(sent) == length;
+}
+
+bool HidapiHidPlatform::GetFeature(Handle device, uint8_t* report, size_t length)
+{
+    const OpenDevice* open = Devices.Find(device);
+    if (open == nullptr || report == nullptr || length == 0)
+        return false;
+    const int got = hid_get_feature_report(open->Device, report, length);
+    if (got <= 0)
+        return false;
+    const size_t filled = std::min(static_cast<size_t>(got), length);
+    std::memset(report + filled, 0, length - filled);
+    return true;
+}
+
+void HidapiHidPlatform::ClosePath(Handle device)
+{
+    const OpenDevice* open = Devices.Find(device);
+    if (open == nullptr)
+        return;
+    hid_close(open->Device);
+    HeldPaths::Release(open->Path);
+    Devices.Remove(device);
+}

@@ -1,0 +1,276 @@
+#include "platform/libusb/LibusbBulkPlatform.h"
+
+#include "platform/HeldPaths.h"
+#include "platform/PipeTimeouts.h"
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// USB allows at most 7 tiers below the root hub.
+constexpr int kMaxPortDepth = 7;
+// A control transfer's length field is 16 bits wide.
+constexpr size_t kMaxControlLength = 0xFFFF;
+constexpr uint8_t kTransferTypeMask = 0x03;
+// GET_DESCRIPTOR: a standard device request, device to host.
+constexpr uint8_t kGetDescriptorRequestType = LIBUSB_ENDPOINT_IN | static_cast<uint8_t>(LIBUSB_REQUEST_TYPE_STANDARD)
+    | static_cast<uint8_t>(LIBUSB_RECIPIENT_DEVICE);
+
+// "usb:" with the bus number and the chain of port numbers, as the kernel names the device in
+// sysfs ("usb:1-4.2"); "usb:BUS:ADDRESS" where the ports cannot be had.
+std::string DevicePath(libusb_device* device)
+{
+    std::string path = "usb:" + std::to_string(libusb_get_bus_number(device));
+    uint8_t ports[kMaxPortDepth];
+    const int depth = libusb_get_port_numbers(device, ports, kMaxPortDepth);
+    if (depth <= 0)
+        return path + ":" + std::to_string(libusb_get_device_address(device));
+    for (int i = 0; i < depth; ++i)
+        path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+    return path;
+}
+
+// The number of the first interface whose default setting is vendor-specific, or -1.
+int VendorInterfaceNumber(libusb_device* device)
+{
+    libusb_config_descriptor* config = nullptr;
+    if (libusb_get_active_config_descriptor(device, &config) != LIBUSB_SUCCESS)
+        return -1;
+    int number = -1;
+    for (uint8_t i = 0; i < config->bNumInterfaces && number < 0; ++i) {
+        const libusb_interface& usbInterface = config->interface[i];
+        if (usbInterface.num_altsetting > 0 && usbInterface.altsetting[0].bInterfaceClass == LIBUSB_CLASS_VENDOR_SPEC)
+            number = usbInterface.altsetting[0].bInterfaceNumber;
+    }
+    libusb_free_config_descriptor(config);
+    return number;
+}
+
+// The device list of one enumeration, freed with it.
+class DeviceList {
+public:
+    explicit DeviceList(libusb_context* context)
+    {
+        if (context != nullptr)
+            Count = libusb_get_device_list(context, &Devices);
+    }
+    ~DeviceList()
+    {
+        if (Devices != nullptr)
+            libusb_free_device_list(Devices, 1);
+    }
+    DeviceList(const DeviceList&) = delete;
+    DeviceList& operator=(const DeviceList&) = delete;
+
+    libusb_device* const* begin() const { return Devices; }
+    libusb_device* const* end() const { return Count > 0 ? Devices + Count : Devices; }
+
+private:
+    libusb_device** Devices = nullptr;
+    ssize_t Count = 0;
+};
+
+} // namespace
+
+LibusbBulkPlatform::LibusbBulkPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice)
+    : VendorId(vendorId), ProductId(productId), Notice(std::move(notice))
+{
+    if (libusb_init(&Context) != LIBUSB_SUCCESS)
+        Context = nullptr;
+}
+
+LibusbBulkPlatform::~LibusbBulkPlatform()
+{
+    std::vector<Handle> open;
+    Files.ForEachHandle([&](Handle file) { open.push_back(file); });
+    for (Handle file : open)
+        ClosePath(file);
+    if (Context != nullptr)
+        libusb_exit(Context);
+}
+
+bool LibusbBulkPlatform::Matches(libusb_device* device) const
+{
+    libusb_device_descriptor descriptor{};
+    return libusb_get_device_descriptor(device, &descriptor) == LIBUSB_SUCCESS && descriptor.idVendor == VendorId
+        && descriptor.idProduct == ProductId;
+}
+
+std::vector<std::string> LibusbBulkPlatform::ListInterfacePaths(const UsbGuid&)
+{
+    std::vector<std::string> paths;
+    for (libusb_device* device : DeviceList(Context))
+        if (Matches(device))
+            paths.push_back(DevicePath(device));
+    if (Notice)
+        Notice->Present(paths);
+    return paths;
+}
+
+BulkPlatform::Handle LibusbBulkPlatform::OpenPath(const std::string& path)
+{
+    if (!HeldPaths::Claim(path))
+        return kNoHandle;
+    libusb_device_handle* opened = nullptr;
+    int interfaceNumber = -1;
+    bool refusedAccess = false;
+    for (libusb_device* device : DeviceList(Context)) {
+        if (opened != nullptr || !Matches(device) || DevicePath(device) != path)
+            continue;
+        interfaceNumber = VendorInterfaceNumber(device);
+        if (interfaceNumber < 0)
+            break;
+        const int result = libusb_open(device, &opened);
+        refusedAccess = result == LIBUSB_ERROR_ACCESS;
+        if (result != LIBUSB_SUCCESS)
+            opened = nullptr;
+    }
+    if (opened != nullptr) {
+        // Not every platform can detach kernel drivers; the claim below tells whether it worked.
+        libusb_set_auto_detach_kernel_driver(opened, 1);
+        const int result = libusb_claim_interface(opened, interfaceNumber);
+        refusedAccess = result == LIBUSB_ERROR_ACCESS;
+        if (result != LIBUSB_SUCCESS) {
+            libusb_close(opened);
+            opened = nullptr;
+        }
+    }
+    if (opened == nullptr) {
+        HeldPaths::Release(path);
+        if (refusedAccess && Notice)
+            Notice->Refused(path);
+        return kNoHandle;
+    }
+    if (Notice)
+        Notice->Opened(path);
+    return Files.Add(OpenFile{opened, interfaceNumber, path});
+}
+
+void LibusbBulkPlatform::ClosePath(Handle file)
+{
+    OpenFile* open = Files.Find(file);
+    if (open == nullptr)
+        return;
+    Usbs.RemoveIf([&](const OpenUsb& usb) { return usb.File == file; });
+    libusb_release_interface(open->Device, open->InterfaceNumber);
+    libusb_close(open->Device);
+    HeldPaths::Release(open->Path);
+    Files.Remove(file);
+}
+
+BulkPlatform::Handle LibusbBulkPlatform::InitializeUsb(Handle file)
+{
+    if (Files.Find(file) == nullptr)
+        return kNoHandle;
+    return Usbs.Add(OpenUsb{file, {}});
+}
+
+void LibusbBulkPlatform::FreeUsb(Handle usb) { Usbs.Remove(usb); }
+
+LibusbBulkPlatform::OpenFile* LibusbBulkPlatform::FileOf(Handle usb)
+{
+    const OpenUsb* open = Usbs.Find(usb);
+    return open == nullptr ? nullptr : Files.Find(open->File);
+}
+
+bool LibusbBulkPlatform::GetDescriptor(Handle usb, uint8_t type, uint8_t index, uint16_t language, uint8_t* buffer,
+                                       size_t capacity, size_t& count)
+{
+    count = 0;
+    const OpenFile* open = FileOf(usb);
+    if (open == nullptr || buffer == nullptr)
+        return false;
+    const auto length = static_cast<uint16_t>(std::min(capacity, kMaxControlLength));
+    const int result = libusb_control_transfer(
+        open->Device, kGetDescriptorRequestType, LIBUSB_REQUEST_GET_DESCRIPTOR,
+        static_cast<uint16_t>(type << 8 | index), language, buffer, length, kControlTimeoutMs);
+    if (result < 0)
+        return false;
+    count = static_cast<size_t>(result);
+    return true;
+}
+
+template <class Use>
+bool LibusbBulkPlatform::WithAlternateSetting(Handle usb, uint8_t alternateSetting, Use use)
+{
+    const OpenFile* open = FileOf(usb);
+    if (open == nullptr)
+        return false;
+    libusb_config_descriptor* config = nullptr;
+    if (libusb_get_active_config_descriptor(libusb_get_device(open->Device), &config) != LIBUSB_SUCCESS)
+        return false;
+    bool used = false;
+    for (uint8_t i = 0; i < config->bNumInterfaces && !used; ++i) {
+        const libusb_interface& usbInterface = config->interface[i];
+        for (int a = 0; a < usbInterface.num_altsetting && !used; ++a) {
+            const libusb_interface_descriptor& setting = usbInterface.altsetting[a];
+            if (setting.bInterfaceNumber == open->InterfaceNumber && setting.bAlternateSetting == alternateSetting)
+                used = use(setting);
+        }
+    }
+    libusb_free_config_descriptor(config);
+    return used;
+}
+
+bool LibusbBulkPlatform::QueryInterfaceSettings(Handle usb, uint8_t alternateSetting, uint8_t& endpointCount)
+{
+    return WithAlternateSetting(usb, alternateSetting, [&](const libusb_interface_descriptor& setting) {
+        endpointCount = setting.bNumEndpoints;
+        return true;
+    });
+}
+
+bool LibusbBulkPlatform::QueryPipe(Handle usb, uint8_t alternateSetting, uint8_t pipeIndex, PipeInfo& pipe)
+{
+    return WithAlternateSetting(usb, alternateSetting, [&](const libusb_interface_descriptor& setting) {
+        if (pipeIndex >= setting.bNumEndpoints)
+            return false;
+        const libusb_endpoint_descriptor& endpoint = setting.endpoint[pipeIndex];
+        pipe.Type = static_cast<uint8_t>(endpoint.bmAttributes & kTransferTypeMask);
+        pipe.PipeId = endpoint.bEndpointAddress;
+        return true;
+    });
+}
+
+bool LibusbBulkPlatform::SetPipeTimeout(Handle usb, uint8_t pipeId, uint32_t milliseconds)
+{
+    OpenUsb* open = Usbs.Find(usb);
+    if (open == nullptr)
+        return false;
+    open->PipeTimeouts[pipeId] = BoundedPipeTimeout(milliseconds);
+    return true;
+}
+
+bool LibusbBulkPlatform::Transfer(Handle usb, uint8_t pipeId, uint8_t* bytes, size_t count, size_t& moved)
+{
+    moved = 0;
+    const OpenUsb* open = Usbs.Find(usb);
+    const OpenFile* file = FileOf(usb);
+    if (open == nullptr || file == nullptr || (bytes == nullptr && count > 0) || count > static_cast<size_t>(INT_MAX))
+        return false;
+    const auto timeout = open->PipeTimeouts.find(pipeId);
+    const uint32_t milliseconds = timeout == open->PipeTimeouts.end() ? kBoundedPipeTimeoutMs : timeout->second;
+    int transferred = 0;
+    const int result = libusb_bulk_transfer(file->Device, pipeId, bytes, static_cast<int>(count), &transferred,
+                                            milliseconds);
+    moved = static_cast<size_t>(std::clamp(transferred, 0, static_cast<int>(count)));
+    return result == LIBUSB_SUCCESS;
+}
+
+bool LibusbBulkPlatform::WritePipe(Handle usb, uint8_t pipeId, const uint8_t* bytes, size_t count, size_t& written)
+{
+    // libusb takes one buffer type for both directions; an OUT transfer only reads it.
+    return Transfer(usb, pipeId, const_cast<uint8_t*>(bytes), count, written);
+}
+
+bool LibusbBulkPlatform::ReadPipe(Handle usb, uint8_t pipeId, uint8_t* buffer, size_t capacity, size_t& received)
+{
+    if (Transfer(usb, pipeId, buffer, capacity, received))
+        return true;
+    // A read that timed out or failed brought nothing, whatever part of a frame came before.
+    received = 0;
+    return false;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "link/BulkPlatform.h"
+#include "platform/HandleTable.h"
+#include "platform/PermissionNotice.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct libusb_context;
+struct libusb_device;
+struct libusb_device_handle;
+
+// The bulk seam on libusb-1.0 (Linux, macOS). Devices are matched by USB vendor and product
+// ID, not by the interface GUID, which libusb has no notion of. A path names a device by its
+// place on the bus ("usb:BUS-PORT.PORT…"), in the order libusb lists the devices. Opening a
+// path claims the device's vendor-specific interface, detaching a kernel driver bound to it,
+// so that another program is refused; paths this program holds are refused through HeldPaths
+// whatever the system says. Without USB (no usbfs, libusb cannot start) nothing is listed.
+class LibusbBulkPlatform : public BulkPlatform {
+public:
+    // Control transfers (descriptor reads) wait at most so long; a working device answers them
+    // within milliseconds.
+    static constexpr unsigned kControlTimeoutMs = 1000;
+
+    // `notice`, when given, is told of devices that match but may not be opened.
+    LibusbBulkPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice = nullptr);
+    ~LibusbBulkPlatform() override;
+    LibusbBulkPlatform(const LibusbBulkPlatform&) = delete;
+    LibusbBulkPlatform& operator=(const LibusbBulkPlatform&) = delete;
+
+    // False when libusb could not start; every operation then fails.
+    bool Started() const { return Context != nullptr; }
+
+    // `interfaceClass` is ignored: the vendor and product IDs select the devices.
+    std::vector<std::string> ListInterfacePaths(const UsbGuid& interfaceClass) override;
+    Handle OpenPath(const std::string& path) override;
+    void ClosePath(Handle file) override;
+    Handle InitializeUsb(Handle file) override;
+    void FreeUsb(Handle usb) override;
+    bool GetDescriptor(Handle usb, uint8_t type, uint8_t index, uint16_t language, uint8_t* buffer, size_t capacity,
+                       size_t& count) override;
+    bool QueryInterfaceSettings(Handle usb, uint8_t alternateSetting, uint8_t& endpointCount) override;
+    bool QueryPipe(Handle usb, uint8_t alternateSetting, uint8_t pipeIndex, PipeInfo& pipe) override;
+    bool SetPipeTimeout(Handle usb, uint8_t pipeId, uint32_t milliseconds) override;
+    bool WritePipe(Handle usb, uint8_t pipeId, const uint8_t* bytes, size_t count, size_t& written) override;
+    bool ReadPipe(Handle usb, uint8_t pipeId, uint8_t* buffer, size_t capacity, size_t& received) override;
+
+private:
+    struct OpenFile {
+        libusb_device_handle* Device = nullptr;
+        int InterfaceNumber = 0;
+        std::string Path;
+    };
+    struct OpenUsb {
+        Handle File = kNoHandle;
+        std::map<uint8_t, uint32_t> PipeTimeouts;
+    };
+
+    bool Matches(libusb_device* device) const;
+    // The open device behind a USB handle, or nullptr.
+    OpenFile* FileOf(Handle usb);
+    // Runs `use` on the claimed interface's descriptor of `alternateSetting`; false when there
+    // is none.
+    template <class Use>
+    bool WithAlternateSetting(Handle usb, uint8_t alternateSetting, Use use);
+    // One bulk transfer on `pipeId` with the pipe's time-out; false unless it completed.
+    bool Transfer(Handle usb, uint8_t pipeId, uint8_t* bytes, size_t count, size_t& moved);
+
+    uint16_t VendorId;
+    uint16_t ProductId;
+    std::unique_ptr<PermissionNotice> Notice;
+    libusb_context* Context = nullptr;
+    HandleTable<OpenFile> Files;
+    HandleTable<OpenUsb> Usbs;
+};
