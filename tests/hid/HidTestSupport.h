@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ std::optional<VeHIDErr> Thrown(Action&& action)
     return std::nullopt;
 }
 
-inline const DevIdent kReaderIdent{1234, 0x1011, 7, 0x0A0B};
+inline constexpr DevIdent kReaderIdent{1234, 0x1011, 7, 0x0A0B};
 
 // One K17 on the bench, opened by a link with a recording trace.
 class OneReader : public testing::Test {

@@ -82,6 +82,8 @@ struct ReplyRow {
     size_t PayloadLength;
 };
 
+void PrintTo(const ReplyRow& row, std::ostream* os) { *os << row.Name; }
+
 class ReplyValidation : public OneReader, public testing::WithParamInterface<ReplyRow> {};
 
 TEST_P(ReplyValidation, AcceptsOnlyAValidReplyToTheRequest)

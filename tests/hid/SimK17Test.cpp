@@ -1,0 +1,172 @@
+#include "HidTestSupport.h"
+
+#include "link/CommandFrame.h"
+#include "link/Crc16.h"
+
+#include <functional>
+
+namespace {
+
+using hidtest::kReaderIdent;
+using hidtest::OneReader;
+using hidtest::Thrown;
+
+// --- Firmware upgrade --------------------------------------------------------------------------
+
+constexpr uint16_t kBlocks = 2;
+constexpr uint8_t kNewVersion = 9;
+constexpr size_t kHeaderSize = 16;
+constexpr size_t kEntrySize = 8;
+
+std::vector<uint8_t> Image()
+{
+    std::vector<uint8_t> image(kHeaderSize + VeHID::kFirmwareBlockSize * (kBlocks + 4));
+    for (size_t i = kHeaderSize; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(i * 13);
+    image[0] = static_cast<uint8_t>(kReaderIdent.Type >> 8);
+    image[1] = static_cast<uint8_t>(kReaderIdent.Type & 0xFF);
+    image[2] = kNewVersion;
+    image[3] = 0;
+    frame::WriteLe16(image.data() + 4, kBlocks);
+    frame::WriteLe16(image.data() + 6, 0);
+    return image;
+}
+
+// The device-table entry of a reader numbered `nr`.
+const uint8_t* Entry(const std::vector<uint8_t>& image, uint16_t nr)
+{
+    const size_t low = nr & 0xFF;
+    return image.data() + kHeaderSize + VeHID::kFirmwareBlockSize * (kBlocks + low / 64) + kEntrySize * (low % 64);
+}
+
+struct UpgradeRow {
+    const char* Name;
+    std::function<void(SimK17&)> Arrange;
+    uint16_t EntryFor;  // the reader number whose entry is sent
+    bool Completes;
+};
+
+void PrintTo(const UpgradeRow& row, std::ostream* os) { *os << row.Name; }
+
+class K17Upgrade : public OneReader, public testing::WithParamInterface<UpgradeRow> {};
+
+TEST_P(K17Upgrade, RestartsWithTheNewVersionOnlyWhenTheImageArrivedWhole)
+{
+    const UpgradeRow& row = GetParam();
+    const std::vector<uint8_t> image = Image();
+    reader.Firmware().SetExpectedImage(image);
+    row.Arrange(reader);
+    const std::string pathBefore = bench.PathOf(reader);
+
+    const auto error = Thrown([&] {
+        link.Command('Z', kHeaderSize, image.data());
+        for (uint16_t i = 0; i < kBlocks; ++i)
+            link.WriteBlock(i, image.data() + kHeaderSize + VeHID::kFirmwareBlockSize * i);
+        link.Command('y', kEntrySize, Entry(image, row.EntryFor));
+    });
+
+    if (!row.Completes) {
+        ASSERT_TRUE(error) << row.Name;
+        EXPECT_EQ(error->Code, vehiderr::kNotAccepted) << row.Name;
+        EXPECT_EQ(reader.Ident().Soft, kReaderIdent.Soft) << row.Name;
+        EXPECT_EQ(bench.PathOf(reader), pathBefore) << row.Name;
+        EXPECT_FALSE(Thrown([&] { link.Identify(); })) << row.Name;
+        return;
+    }
+    ASSERT_FALSE(error) << row.Name << ": code " << error->Code;
+    EXPECT_EQ(reader.Firmware().BlocksReceived(), kBlocks);
+    // The reader restarted: the old handle is dead, and it comes back under a new path.
+    const auto stale = Thrown([&] { link.Identify(); });
+    ASSERT_TRUE(stale);
+    EXPECT_EQ(stale->Code, vehiderr::kSystemRefused);
+    link.Close();
+    EXPECT_NE(bench.PathOf(reader), pathBefore);
+    ASSERT_TRUE(link.Open());
+    link.Identify();
+    EXPECT_EQ(link.Ident.Soft, kNewVersion);
+    EXPECT_EQ(link.Ident.Nr, kReaderIdent.Nr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Upgrades, K17Upgrade,
+    testing::Values(UpgradeRow{"whole image", [](SimK17&) {}, kReaderIdent.Nr, true},
+                    UpgradeRow{"entry of a number 256 apart", [](SimK17&) {}, static_cast<uint16_t>(kReaderIdent.Nr + 256), true},
+                    UpgradeRow{"another reader's entry", [](SimK17&) {}, static_cast<uint16_t>(kReaderIdent.Nr + 1), false},
+                    UpgradeRow{"header refused", [](SimK17& r) { r.Refuse('Z'); }, kReaderIdent.Nr, false},
+                    UpgradeRow{"block 1 refused", [](SimK17& r) { r.Firmware().RefuseBlock(1); }, kReaderIdent.Nr,
+                               false}));
+
+// --- Request reports as the reader takes them -----------------------------------------------------
+
+struct RequestRow {
+    const char* Name;
+    uint8_t ReportId;
+    size_t ReportLength;
+    std::function<void(std::vector<uint8_t>&)> Spoil;  // applied to a valid 'M' request
+    bool SetSucceeds;
+    bool Answered;
+};
+
+void PrintTo(const RequestRow& row, std::ostream* os) { *os << row.Name; }
+
+class RequestReports : public testing::TestWithParam<RequestRow> {};
+
+TEST_P(RequestReports, AreAnsweredOnlyWhenReportAndFrameAgree)
+{
+    const RequestRow& row = GetParam();
+    VirtualClock clock;
+    SimHidBench bench{clock};
+    SimK17 reader{kReaderIdent};
+    bench.Plug(reader);
+    const HidPlatform::Handle handle = bench.OpenPath(bench.PathOf(reader));
+    ASSERT_NE(handle, HidPlatform::kNoHandle);
+
+    std::vector<uint8_t> report(row.ReportLength, 0);
+    report[0] = row.ReportId;
+    frame::Build('M', nullptr, 0, report.data() + 1);
+    if (row.Spoil)
+        row.Spoil(report);
+    EXPECT_EQ(bench.SetFeature(handle, report.data(), report.size()), row.SetSucceeds) << row.Name;
+
+    uint8_t reply[VeHID::kReplyReportLength] = {VeHID::kReplyReportId};
+    EXPECT_EQ(bench.GetFeature(handle, reply, sizeof reply), row.Answered) << row.Name;
+    EXPECT_EQ(reader.RequestCount(), row.Answered ? 1u : 0u) << row.Name;
+    if (row.Answered) {
+        EXPECT_EQ(reply[3], 0x80 | 'M');
+        EXPECT_EQ(Crc16(reply + 1, frame::ReadLe16(reply + 1), kCrc16Initial), 0);
+        // The reply is fetched once.
+        EXPECT_FALSE(bench.GetFeature(handle, reply, sizeof reply));
+    }
+    bench.ClosePath(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, RequestReports,
+    testing::Values(
+        RequestRow{"valid", 'A', 63, nullptr, true, true},
+        RequestRow{"ID A with 127 bytes", 'A', 127, nullptr, false, false},
+        RequestRow{"ID before A", '@', 63, nullptr, false, false},
+        RequestRow{"ID after I", 'J', 639, nullptr, false, false},
+        RequestRow{"frame not in the smallest report", 'B', 127, nullptr, true, false},
+        RequestRow{"bad CRC", 'A', 63, [](std::vector<uint8_t>& r) { r[4] ^= 0x01; }, true, false},
+        RequestRow{"length field 4", 'A', 63, [](std::vector<uint8_t>& r) { r[1] = 4; }, true, false},
+        RequestRow{"length field beyond the report", 'A', 63, [](std::vector<uint8_t>& r) { r[1] = 63; }, true,
+                   false},
+        RequestRow{"length field 0xFFFF", 'A', 63, [](std::vector<uint8_t>& r) { r[1] = r[2] = 0xFF; }, true,
+                   false}));
+
+TEST_F(OneReader, TheBenchPacesEachSetOnItsClockAndRefusesASecondOpen)
+{
+    bench.SetExchangeDelayMs(1);
+    link.Identify();
+    link.Identify();
+    EXPECT_EQ(clock.TotalSleptMs(), 2u);
+
+    EXPECT_EQ(bench.OpenPath(bench.PathOf(reader)), HidPlatform::kNoHandle);
+    link.Close();
+    const HidPlatform::Handle again = bench.OpenPath(bench.PathOf(reader));
+    EXPECT_NE(again, HidPlatform::kNoHandle);
+    bench.ClosePath(again);
+}
+
+}  // namespace
