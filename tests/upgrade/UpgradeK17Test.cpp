@@ -1,0 +1,159 @@
+#include "ByteCompare.h"
+#include "StandInImages.h"
+#include "UpgradeRecorder.h"
+
+#include "diag/RecordingPresenter.h"
+#include "diag/TraceSet.h"
+#include "hid/K17Ids.h"
+#include "hid/VeK17.h"
+#include "sim/VirtualClock.h"
+#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimK17.h"
+#include "upgrade/FirmwareCatalogue.h"
+#include "upgrade/FirmwareUpgrader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kK17Type = 66;  // its stand-in has 35 blocks, version 2
+constexpr uint16_t kBlocks = 35;
+constexpr uint16_t kNr = 300;      // shares the table entry of Nr 44: block 0, entry 44
+const std::string kLabel = "Czytnik klawiaturowy VE-K17";
+// i × 50 / 35 for the blocks 0 to 34.
+const std::vector<int> kBlockProgress = {0,  1,  2,  4,  5,  7,  8,  10, 11, 12, 14, 15, 17, 18, 20, 21, 22, 24,
+                                         25, 27, 28, 30, 31, 32, 34, 35, 37, 38, 40, 41, 42, 44, 45, 47, 48};
+const RecordingPresenter::Box kFailureBox{"Błąd podczas wykonywania upgrade.", MsgKind::Error};
+
+// A K17 on the simulated HID bench, connected and identified, with its upgrade procedure.
+struct K17Rig {
+    K17Rig()
+    {
+        k17.Firmware().SetExpectedImage(StandInImage(kK17Type));
+        bench.Plug(k17);
+        Connect();
+    }
+
+    // Opens and identifies the reader, as the poll does on a fresh connection.
+    bool Connect()
+    {
+        if (!reader.Open())
+            return false;
+        reader.Identify();
+        return true;
+    }
+
+    VirtualClock clock;
+    SimK17 k17{DevIdent{kNr, kK17Type, 1, 0}};
+    SimHidBench bench{clock};
+    TraceSet trace;
+    VeK17 reader{kK17VendorId, kK17ProductId, trace, bench};
+    FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
+    RecordingPresenter boxes;
+    UpgradeLog log;
+    RecordingView view{log};
+    RecordingClock pace{clock, log};
+    FirmwareUpgrader upgrader{view, catalogue, pace};
+};
+
+TEST(UpgradeK17, NothingWithoutANewerImage)
+{
+    K17Rig rig;
+    ASSERT_TRUE(rig.reader.IsOpen());
+    struct Row {
+        const char* What;
+        uint16_t Type;
+        uint16_t Soft;
+    };
+    const Row rows[] = {
+        {"same version", kK17Type, 2},
+        {"newer version on the reader", kK17Type, 3},
+        {"empty slot", 60, 1},
+        {"same model in family 1", 0x1000 | kK17Type, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        const DevIdent ident{kNr, row.Type, row.Soft, 0};
+        rig.k17.SetIdent(ident);
+        rig.reader.Identify();
+        const auto requests = rig.k17.RequestCount();
+
+        EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
+        EXPECT_TRUE(rig.log.empty());
+        EXPECT_TRUE(rig.boxes.Boxes.empty());
+        EXPECT_TRUE(rig.reader.IsOpen());
+        EXPECT_EQ(rig.reader.Ident, ident);
+        EXPECT_EQ(rig.k17.RequestCount(), requests);
+    }
+}
+
+TEST(UpgradeK17, InstallsTheImageAndLeavesTheReaderToRestart)
+{
+    K17Rig rig;
+    const auto& image = StandInImage(kK17Type);
+
+    EXPECT_TRUE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
+
+    EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", kBlockProgress, true));
+    EXPECT_EQ(rig.clock.TotalSleptMs(), 26u * 100u);
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+    EXPECT_FALSE(rig.reader.IsOpen());
+    EXPECT_EQ(rig.reader.Ident, DevIdent{});
+    EXPECT_TRUE(SameBytes(Slice(image, 16, 520 * kBlocks), rig.k17.Firmware().ReceivedBlocks()));
+    ASSERT_TRUE(rig.k17.LastRequest().has_value());
+    EXPECT_EQ(rig.k17.LastRequest()->Letter, 'y');
+    EXPECT_TRUE(SameBytes(Slice(image, 16 + 520 * kBlocks + 8 * 44, 8), rig.k17.LastRequest()->Payload));
+
+    rig.log.clear();
+    ASSERT_TRUE(rig.Connect());
+    EXPECT_EQ(rig.reader.Ident.Soft, 2);
+    EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
+    EXPECT_TRUE(rig.log.empty());
+}
+
+TEST(UpgradeK17, FailureInvalidatesTheImageForTheRun)
+{
+    struct Row {
+        const char* What;
+        std::function<void(SimK17&)> Fault;
+        size_t BlocksSent;
+    };
+    const Row rows[] = {
+        {"refuses the header", [](SimK17& k17) { k17.Refuse('Z'); }, 0},
+        {"refuses block 5", [](SimK17& k17) { k17.Firmware().RefuseBlock(5); }, 5},
+        {"refuses its table entry", [](SimK17& k17) { k17.Refuse('y'); }, kBlocks},
+        {"gone before the reply to the header",
+         [](SimK17& k17) { k17.FaultNextReply(SimK17::ReplyFault::UnplugBeforeGet); }, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        K17Rig rig;
+        row.Fault(rig.k17);
+
+        EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
+
+        const std::vector<int> progress(kBlockProgress.begin(),
+                                        kBlockProgress.begin() + static_cast<std::ptrdiff_t>(row.BlocksSent));
+        EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", progress, true));
+        EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kFailureBox});
+        EXPECT_FALSE(rig.reader.IsOpen());
+        EXPECT_EQ(rig.reader.Ident, DevIdent{});
+        EXPECT_EQ(rig.k17.Firmware().BlocksReceived(), static_cast<int>(row.BlocksSent));
+        EXPECT_EQ(rig.catalogue.FindImage(kK17Type), nullptr);
+
+        // The next connection, to the same reader, offers nothing.
+        rig.bench.Plug(rig.k17);
+        ASSERT_TRUE(rig.Connect());
+        const auto requests = rig.k17.RequestCount();
+        EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
+        EXPECT_EQ(rig.boxes.Boxes.size(), 1u);
+        EXPECT_TRUE(rig.reader.IsOpen());
+        EXPECT_EQ(rig.k17.RequestCount(), requests);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "sim/VirtualClock.h"
+#include "upgrade/EmbeddedFirmware.h"
+#include "upgrade/FirmwareCatalogue.h"
+#include "upgrade/ui/TUpgradeInfoBx.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+// One application for the whole program, on the offscreen platform unless told otherwise.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        App = std::make_unique<QApplication>(Argc, Argv);
+    }
+    void TearDown() override { App.reset(); }
+
+private:
+    int Argc = 1;
+    char Name[17] = "upgrade_ui_tests";
+    char* Argv[2] = {Name, nullptr};
+    std::unique_ptr<QApplication> App;
+};
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// The main window stand-in: inside the offscreen screen, so that centring is not clamped.
+const QRect kMainWindowRect(100, 80, 600, 420);
+
+struct DialogRig {
+    DialogRig()
+    {
+        mainWindow.setGeometry(kMainWindowRect);
+        mainWindow.show();
+    }
+
+    // What every procedure does when it shows the dialog.
+    void ShowAsAnUpgradeDoes()
+    {
+        dialog.ShowUpgrade("RaVUVE Manager, Soft: 1", "2");
+        dialog.ShiftUpOnce();
+        dialog.Repaint();
+    }
+
+    VirtualClock clock;
+    FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
+    QWidget mainWindow;
+    TUpgradeInfoBx dialog{&mainWindow, catalogue, clock};
+};
+
+TEST(TUpgradeInfoBx, ControlsAsDesigned)
+{
+    struct Row {
+        const char* Name;
+        QRect Geometry;
+        const char* Text;  // nullptr for the progress bar
+    };
+    const Row rows[] = {
+        {"UpgrDevLbl", QRect(32, 24, 345, 20), ""},
+        {"Label1", QRect(32, 64, 345, 16), "Wgrywanie aktualnej wersj oprogramowania urządzenia."},
+        {"UpgrNewSoftLbl", QRect(128, 96, 121, 16), "Numer nowej wersji:"},
+        {"UpgrNewSoft", QRect(256, 96, 7, 16), ""},
+        {"UpgrProgrBar", QRect(32, 136, 345, 17), nullptr},
+    };
+    DialogRig rig;
+    const TUpgradeInfoBx& dialog = rig.dialog;
+    EXPECT_EQ(dialog.objectName(), "UpgradeInfoBx");
+    EXPECT_EQ(dialog.windowTitle(), "Upgrade");
+    EXPECT_EQ(dialog.minimumSize(), QSize(410, 182));
+    EXPECT_EQ(dialog.maximumSize(), QSize(410, 182));
+    EXPECT_EQ(dialog.font().family(), "Tahoma");
+    EXPECT_EQ(dialog.font().pixelSize(), 13);
+    EXPECT_FALSE(dialog.isVisible());
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const auto* control = dialog.findChild<QWidget*>(row.Name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->geometry(), row.Geometry);
+        if (row.Text == nullptr)
+            continue;
+        const auto* label = qobject_cast<const QLabel*>(control);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QString::fromUtf8(row.Text));
+        EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
+    }
+    EXPECT_EQ(dialog.findChild<QLabel*>("UpgrDevLbl")->font().pixelSize(), 16);
+}
+
+TEST(TUpgradeInfoBx, ShowsTheUpgradeAndItsProgress)
+{
+    DialogRig rig;
+    auto* bar = rig.dialog.findChild<QProgressBar*>("UpgrProgrBar");
+    ASSERT_NE(bar, nullptr);
+    bar->setValue(70);
+
+    rig.ShowAsAnUpgradeDoes();
+    EXPECT_TRUE(rig.dialog.isVisible());
+    EXPECT_EQ(rig.dialog.findChild<QLabel*>("UpgrDevLbl")->text(), "RaVUVE Manager, Soft: 1");
+    EXPECT_EQ(rig.dialog.findChild<QLabel*>("UpgrNewSoft")->text(), "2");
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 0);
+
+    rig.dialog.SetProgress(48);
+    EXPECT_EQ(bar->value(), 48);
+    rig.dialog.CloseView();
+    EXPECT_FALSE(rig.dialog.isVisible());
+}
+
+TEST(TUpgradeInfoBx, ShiftedUpOnItsFirstShowingOnly)
+{
+    DialogRig rig;
+    const QPoint centre = rig.mainWindow.geometry().center();
+
+    rig.ShowAsAnUpgradeDoes();
+    const QRect first = rig.dialog.geometry();
+    EXPECT_EQ(first.size(), QSize(410, 182));
+    EXPECT_NEAR(first.center().x(), centre.x(), 1);
+    EXPECT_NEAR(first.center().y(), centre.y() - 110, 1);
+    rig.dialog.CloseView();
+
+    rig.ShowAsAnUpgradeDoes();
+    EXPECT_EQ(rig.dialog.geometry(), first);
+}
+
+}  // namespace
