@@ -15,7 +15,7 @@ constexpr size_t kReportIds = 9;          // 'A' to 'I'
 constexpr size_t kReportStep = 64;
 constexpr size_t kSmallestReport = 63;
 constexpr size_t kFrameAt = 1;
-constexpr size_t kMaxReplyPayload = 63 - kFrameAt - frame::kOverhead;
+constexpr size_t kMaxReplyPayload = VeHID::kReplyReportLength - kFrameAt - frame::kOverhead;
 
 constexpr uint8_t kIdentify = 'M';
 constexpr uint8_t kConfigPart = 'C';
@@ -85,7 +85,7 @@ std::optional<uint8_t> SimK17::RefusalOf(uint8_t letter) const { return Lookup(R
 
 bool SimK17::SetFeature(const uint8_t* report, size_t length)
 {
-    if (report[0] < kFirstReportId || report[0] >= kFirstReportId + kReportIds)
+    if (length == 0 || report[0] < kFirstReportId || report[0] >= kFirstReportId + kReportIds)
         return false;
     const size_t k = report[0] - kFirstReportId;
     if (length != kReportStep * k + kSmallestReport)

@@ -104,7 +104,7 @@ public:
     void PoweredDown() override;
 
 private:
-    static constexpr size_t kReplyReportLength = 63;
+    static constexpr size_t kReplyReportLength = VeHID::kReplyReportLength;
 
     void Answer(uint8_t letter, const uint8_t* payload, size_t length);
     uint8_t AnswerConfig(const uint8_t* payload, size_t length);
