@@ -1,15 +1,19 @@
 #include "platform/PlatformBackends.h"
 
-#include "BuildSettings.h"
-#include "hid/K17Ids.h"
-
 #ifdef _WIN32
+
 #include "platform/win32/Win32BulkPlatform.h"
 #include "platform/win32/Win32HidPlatform.h"
+
+std::unique_ptr<BulkPlatform> CreateBulkPlatform() { return std::make_unique<Win32BulkPlatform>(); }
+std::unique_ptr<HidPlatform> CreateHidPlatform() { return std::make_unique<Win32HidPlatform>(); }
+
 #else
+
+#include "BuildSettings.h"
+#include "hid/K17Ids.h"
 #include "platform/hidapi/HidapiHidPlatform.h"
 #include "platform/libusb/LibusbBulkPlatform.h"
-#endif
 
 #include <iostream>
 
@@ -18,8 +22,7 @@ namespace {
 constexpr uint16_t kManagerVendorId = RAVUVE_MANAGER_VID_VALUE;
 constexpr uint16_t kManagerProductId = RAVUVE_MANAGER_PID_VALUE;
 
-#ifndef _WIN32
-// Where a device that may not be opened is told of; only udev grants access to a device node.
+// Where udev decides the access to device nodes, a refused device is told of on standard error.
 std::unique_ptr<PermissionNotice> NoticeFor([[maybe_unused]] const char* deviceName)
 {
 #ifdef __linux__
@@ -28,16 +31,8 @@ std::unique_ptr<PermissionNotice> NoticeFor([[maybe_unused]] const char* deviceN
     return nullptr;
 #endif
 }
-#endif
 
 } // namespace
-
-#ifdef _WIN32
-
-std::unique_ptr<BulkPlatform> CreateBulkPlatform() { return std::make_unique<Win32BulkPlatform>(); }
-std::unique_ptr<HidPlatform> CreateHidPlatform() { return std::make_unique<Win32HidPlatform>(); }
-
-#else
 
 std::unique_ptr<BulkPlatform> CreateBulkPlatform()
 {
