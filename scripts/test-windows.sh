@@ -20,6 +20,7 @@ export WINEDLLOVERRIDES="mscoree=;mshtml="
 # Wine's first start sets the prefix up, which is slow: once per build tree. The build runs
 # its generator tools through Wine as well, in the same prefix.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$out"
   "$wine" wineboot --init > /dev/null 2>&1
   "$wineserver" --wait
 fi
