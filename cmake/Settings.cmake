@@ -3,8 +3,8 @@
 #   cmake --preset dev -DRAVUVE_MANAGER_VID=0x1234 -DRAVUVE_MANAGER_PID=0x5678
 # They end up in the generated header BuildSettings.h.
 
-set(RAVUVE_MANAGER_INTERFACE_GUID "{4D1E55B2-F16F-11CF-88CB-001111000030}" CACHE STRING
-    "Device-interface class GUID under which the RaVUVE Manager's WinUSB interface is registered (placeholder)")
+set(RAVUVE_MANAGER_INTERFACE_GUID "{6F3C2A91-5B7D-4E08-A1C4-9D2E7B40C517}" CACHE STRING
+    "Device-interface class GUID under which the RaVUVE Manager's WinUSB interface is registered (placeholder: a GUID no system class uses)")
 set(RAVUVE_MANAGER_VID "0xFFF0" CACHE STRING "USB vendor ID of the RaVUVE Manager (placeholder)")
 set(RAVUVE_MANAGER_PID "0x0001" CACHE STRING "USB product ID of the RaVUVE Manager (placeholder)")
 set(RAVUVE_K17_VID "0xFFF0" CACHE STRING "USB vendor ID of the VE-K17 keyboard reader (placeholder)")
