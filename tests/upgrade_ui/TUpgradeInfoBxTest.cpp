@@ -1,4 +1,10 @@
+#include "diag/RecordingPresenter.h"
+#include "diag/TraceSet.h"
+#include "hid/K17Ids.h"
+#include "hid/VeK17.h"
 #include "sim/VirtualClock.h"
+#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimK17.h"
 #include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
@@ -131,6 +137,28 @@ TEST(TUpgradeInfoBx, ShiftedUpOnItsFirstShowingOnly)
 
     rig.ShowAsAnUpgradeDoes();
     EXPECT_EQ(rig.dialog.geometry(), first);
+}
+
+TEST(TUpgradeInfoBx, RunsAK17UpgradeAndClosesAfterIt)
+{
+    DialogRig rig;
+    SimK17 k17{DevIdent{300, 66, 1, 0}};
+    SimHidBench bench{rig.clock};
+    bench.Plug(k17);
+    TraceSet trace;
+    VeK17 reader{kK17VendorId, kK17ProductId, trace, bench};
+    ASSERT_TRUE(reader.Open());
+    reader.Identify();
+    RecordingPresenter boxes;
+
+    EXPECT_TRUE(rig.dialog.UpgradeK17(reader, "Czytnik klawiaturowy VE-K17"));
+
+    EXPECT_FALSE(rig.dialog.isVisible());
+    EXPECT_TRUE(boxes.Boxes.empty());
+    EXPECT_EQ(rig.dialog.findChild<QLabel*>("UpgrDevLbl")->text(), "Czytnik klawiaturowy VE-K17, Soft: 1");
+    EXPECT_EQ(rig.dialog.findChild<QLabel*>("UpgrNewSoft")->text(), "2");
+    EXPECT_EQ(rig.dialog.findChild<QProgressBar*>("UpgrProgrBar")->value(), 100);
+    EXPECT_EQ(rig.clock.TotalSleptMs(), 26u * 100u);
 }
 
 }  // namespace

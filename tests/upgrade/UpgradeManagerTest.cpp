@@ -1,0 +1,176 @@
+#include "ByteCompare.h"
+#include "StandInImages.h"
+#include "UpgradeRecorder.h"
+
+#include "diag/RecordingPresenter.h"
+#include "diag/TraceSet.h"
+#include "link/OsdpManager.h"
+#include "link/UsbGuid.h"
+#include "sim/VirtualClock.h"
+#include "sim/usb/SimManager.h"
+#include "sim/usb/SimUsbBench.h"
+#include "upgrade/FirmwareCatalogue.h"
+#include "upgrade/FirmwareUpgrader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kManagerType = 63;  // its stand-in has 34 blocks, version 2
+constexpr uint16_t kBlocks = 34;
+constexpr uint16_t kNr = 200;          // table block 3, entry 8
+constexpr uint16_t kBusSpeed = 96;
+const std::string kLabel = "RaVUVE Manager";
+// i × 50 / 34 for the blocks 0 to 33.
+const std::vector<int> kBlockProgress = {0,  1,  2,  4,  5,  7,  8,  10, 11, 13, 14, 16, 17, 19, 20, 22, 23,
+                                         25, 26, 27, 29, 30, 32, 33, 35, 36, 38, 39, 41, 42, 44, 45, 47, 48};
+const RecordingPresenter::Box kFailureBox{"Błąd podczas wykonywania upgrade.", MsgKind::Error};
+
+// A manager on the simulated bench, linked and through its connection start, with the
+// upgrade procedure.
+struct ManagerRig {
+    ManagerRig()
+    {
+        device.Firmware().SetExpectedImage(StandInImage(kManagerType));
+        bench.Plug(device);
+        Connect();
+    }
+
+    // What the poll does on a fresh connection.
+    bool Connect()
+    {
+        if (!manager.Link())
+            return false;
+        manager.StartConnection();
+        return true;
+    }
+
+    VirtualClock clock;
+    SimManager device{DevIdent{kNr, kManagerType, 1, kBusSpeed}};
+    SimUsbBench bench{clock};
+    TraceSet trace;
+    OsdpManager manager{ManagerInterfaceGuid(), trace, bench, clock};
+    FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
+    RecordingPresenter boxes;
+    UpgradeLog log;
+    RecordingView view{log};
+    RecordingClock pace{clock, log};
+    FirmwareUpgrader upgrader{view, catalogue, pace};
+};
+
+std::vector<uint8_t> Concatenated(const std::vector<std::vector<uint8_t>>& payloads, size_t skip)
+{
+    std::vector<uint8_t> bytes;
+    for (const auto& payload : payloads)
+        bytes.insert(bytes.end(), payload.begin() + static_cast<std::ptrdiff_t>(skip), payload.end());
+    return bytes;
+}
+
+TEST(UpgradeManager, NothingWithoutANewerImage)
+{
+    struct Row {
+        const char* What;
+        uint16_t Type;
+        uint16_t Soft;
+    };
+    const Row rows[] = {
+        {"same version", kManagerType, 2},
+        {"newer version on the manager", kManagerType, 3},
+        {"empty slot", 60, 1},
+        {"same model in family 1", 0x1000 | kManagerType, 1},
+    };
+    ManagerRig rig;
+    ASSERT_TRUE(rig.manager.LinkIsOpen());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        const DevIdent ident{kNr, row.Type, row.Soft, kBusSpeed};
+        rig.device.SetIdent(ident);
+        rig.manager.Identify();
+        rig.device.ClearRequests();
+
+        EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+        EXPECT_TRUE(rig.log.empty());
+        EXPECT_TRUE(rig.boxes.Boxes.empty());
+        EXPECT_TRUE(rig.manager.LinkIsOpen());
+        EXPECT_EQ(rig.manager.Ident, ident);
+        EXPECT_TRUE(rig.device.Requests().empty());
+    }
+}
+
+TEST(UpgradeManager, InstallsTheImageAndLeavesTheManagerToRestart)
+{
+    ManagerRig rig;
+    const auto& image = StandInImage(kManagerType);
+    rig.device.ClearRequests();
+
+    EXPECT_TRUE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+
+    EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", kBlockProgress, true));
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+    EXPECT_FALSE(rig.manager.LinkIsOpen());
+    EXPECT_EQ(rig.manager.Ident, DevIdent{});
+    // 'Z' the header, 'Y' every block with its index, 'y' the entry of Nr 200.
+    EXPECT_EQ(rig.device.PayloadsOf('Z'), std::vector<std::vector<uint8_t>>{Slice(image, 0, 16)});
+    const auto blocks = rig.device.PayloadsOf('Y');
+    ASSERT_EQ(blocks.size(), kBlocks);
+    for (uint16_t i = 0; i < kBlocks; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(blocks[i].size(), 522u);
+        EXPECT_EQ(blocks[i][0] | (blocks[i][1] << 8), i);
+    }
+    EXPECT_TRUE(SameBytes(Slice(image, 16, 520 * kBlocks), Concatenated(blocks, 2)));
+    EXPECT_EQ(rig.device.PayloadsOf('y'),
+              std::vector<std::vector<uint8_t>>{Slice(image, 16 + 520 * (kBlocks + 3) + 8 * 8, 8)});
+
+    rig.log.clear();
+    ASSERT_TRUE(rig.Connect());
+    EXPECT_EQ(rig.device.Restarts(), 1);
+    EXPECT_EQ(rig.manager.Ident.Soft, 2);
+    EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+    EXPECT_TRUE(rig.log.empty());
+}
+
+TEST(UpgradeManager, FailureInvalidatesTheImageForTheRun)
+{
+    struct Row {
+        const char* What;
+        std::function<void(SimManager&)> Fault;
+        size_t BlocksSent;
+    };
+    const Row rows[] = {
+        {"refuses the header", [](SimManager& device) { device.Faults().Refuse('Z'); }, 0},
+        {"refuses block 5", [](SimManager& device) { device.Firmware().RefuseBlock(5); }, 5},
+        {"refuses its table entry", [](SimManager& device) { device.Faults().Refuse('y'); }, kBlocks},
+        {"never answers block 0", [](SimManager& device) { device.Faults().Inject(SimFault::NoReply, 'Y', 2); }, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        ManagerRig rig;
+        row.Fault(rig.device);
+
+        EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+
+        const std::vector<int> progress(kBlockProgress.begin(),
+                                        kBlockProgress.begin() + static_cast<std::ptrdiff_t>(row.BlocksSent));
+        EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", progress, true));
+        EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kFailureBox});
+        EXPECT_FALSE(rig.manager.LinkIsOpen());
+        EXPECT_EQ(rig.manager.Ident, DevIdent{});
+        EXPECT_EQ(rig.device.Firmware().BlocksReceived(), static_cast<int>(row.BlocksSent));
+        EXPECT_EQ(rig.catalogue.FindImage(kManagerType), nullptr);
+
+        // The next connection, to the same manager, offers nothing.
+        ASSERT_TRUE(rig.Connect());
+        rig.device.ClearRequests();
+        EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+        EXPECT_EQ(rig.boxes.Boxes.size(), 1u);
+        EXPECT_TRUE(rig.manager.LinkIsOpen());
+        EXPECT_TRUE(rig.device.Requests().empty());
+    }
+}
+
+}  // namespace
