@@ -65,10 +65,10 @@ foreach(spec IN LISTS ravuve_standin_specs)
 endforeach()
 ravuve_firmware_library(ravuve_firmware_standin ${ravuve_standin_images})
 
-# The upgrade test programs run on the stand-ins. They are defined after src/, so the link is
-# added once the whole project has been read.
+# The upgrade test and benchmark programs run on the stand-ins. They are defined after src/,
+# so the link is added once the whole project has been read.
 function(ravuve_firmware_link_upgrade_tests)
-  foreach(program upgrade_tests upgrade_ui_tests)
+  foreach(program upgrade_tests upgrade_ui_tests upgrade_bench)
     if(TARGET ${program})
       target_link_libraries(${program} PRIVATE ravuve_firmware_standin)
     endif()
