@@ -72,10 +72,13 @@ void ReaderUpgrade(benchmark::State& state)
     double completed = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // Let the last upgrade's restart finish first, so that it does not install version 2
+        // over the old version set here.
+        while (reader.IsRestarting())
+            manager.ReadReaderList();
         reader.SetIdent(DevIdent{17, kReaderType, 1, 17});
         reader.ClearReceived();
-        for (int read = 0; read <= SimReader::kRestartListReads; ++read)
-            manager.ReadReaderList();
+        manager.ReadReaderList();
         FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
         FirmwareUpgrader upgrader{view, catalogue, clock};
         state.ResumeTiming();
