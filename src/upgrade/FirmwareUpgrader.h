@@ -21,7 +21,8 @@ public:
     bool UpgradeManager(OsdpManager& manager, const std::string& deviceLabel);
     bool UpgradeK17(VeHID& reader, const std::string& deviceLabel);
     // True when the reader needs nothing or an attempt came to an end; false when it needs an
-    // upgrade and is not online, or when the link failed.
+    // upgrade and is not online, or when the link failed. An index outside the reader table is
+    // no reader: false, nothing shown.
     bool UpgradeReader(OsdpManager& manager, int index);
     // True when UpgradeReader was true for every listed reader.
     bool UpgradeAllReaders(OsdpManager& manager);
