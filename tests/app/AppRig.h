@@ -1,0 +1,133 @@
+#pragma once
+
+#include "app/TMainWin.h"
+#include "diag/RecordingPresenter.h"
+#include "sim/VirtualClock.h"
+#include "sim/hid/SimHidBench.h"
+#include "sim/usb/SimG35Module.h"
+#include "sim/usb/SimManager.h"
+#include "sim/usb/SimReader.h"
+#include "sim/usb/SimUsbBench.h"
+#include "upgrade/EmbeddedFirmware.h"
+#include "upgrade/FirmwareCatalogue.h"
+#include "upgrade/ui/TUpgradeInfoBx.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A manager of a type without a stored image, at 9600 baud.
+inline constexpr DevIdent kManagerIdent{4660, 0x0101, 3, 96};
+inline constexpr DevIdent kSecondManagerIdent{4661, 0x0101, 3, 96};
+// A plain reader (VE-F26) with tamper inputs 1 and 2.
+inline constexpr uint16_t kReaderType = 0x0146;
+inline constexpr uint32_t kBothTampers = (1u << 3) | (1u << 4);
+
+inline std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    char digits[4];
+    for (uint8_t byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X ", byte);
+        text += digits;
+    }
+    return text;
+}
+
+// The window and its upgrade dialog on a simulated installation and a virtual clock, with the
+// recording presenter installed. Ticks run only when a test calls Tick(): the real timer still
+// switches on and off, but is not connected.
+class AppRig {
+public:
+    explicit AppRig(std::vector<std::vector<uint8_t>> images = {}) : catalogue(images)
+    {
+        win.SetUpgradeInfoBx(&dialog);
+        win.findChild<QTimer*>("OsdpTimer")->disconnect(&win);
+        win.show();
+    }
+
+    void Tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            win.OsdpTimerTimer();
+    }
+
+    // A reader on the manager's bus; the address is the low byte of Aux.
+    SimReader& AddReader(uint16_t nr, uint8_t address, bool online = true, uint16_t type = kReaderType)
+    {
+        auto& reader = readers.emplace_back(std::make_unique<SimReader>(DevIdent{nr, type, 7, address}));
+        reader->SetOnline(online);
+        reader->SetCapFlags(kBothTampers);
+        reader->SetBusSpeed(manager.BusSpeed());
+        EXPECT_TRUE(manager.Bus().Attach(*reader));
+        return *reader;
+    }
+    SimG35Module& AddG35(uint16_t nr, uint8_t address, const DevIdent& first, const DevIdent& second)
+    {
+        auto module = std::make_unique<SimG35Module>(DevIdent{nr, SimG35Module::kType, 4, address}, first, second);
+        SimG35Module& ref = *module;
+        readers.push_back(std::move(module));
+        EXPECT_TRUE(manager.Bus().Attach(ref));
+        return ref;
+    }
+    // Plugs the manager in and lets one tick connect it.
+    void Connect()
+    {
+        usb.Plug(manager);
+        Tick();
+    }
+
+    template <class Widget>
+    Widget* Find(const QString& name)
+    {
+        auto* widget = win.findChild<Widget*>(name);
+        if (widget == nullptr)
+            ADD_FAILURE() << "no control " << name.toStdString();
+        return widget;
+    }
+    QLineEdit* Edit(const QString& name) { return Find<QLineEdit>(name); }
+    QLabel* Label(const QString& name) { return Find<QLabel>(name); }
+    QPushButton* Button(const QString& name) { return Find<QPushButton>(name); }
+    QComboBox* Combo(const QString& name) { return Find<QComboBox>(name); }
+    QCheckBox* Check(const QString& name) { return Find<QCheckBox>(name); }
+    // A row control: `stem` and the row's two digits.
+    template <class Widget = QLineEdit>
+    Widget* Cell(const char* stem, int row)
+    {
+        return Find<Widget>(QStringLiteral("%1%2").arg(QLatin1String(stem)).arg(row, 2, 10, QLatin1Char('0')));
+    }
+    QTimer* Timer() { return Find<QTimer>("OsdpTimer"); }
+
+    std::vector<std::string> BoxTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.Boxes)
+            texts.push_back(box.Text);
+        return texts;
+    }
+
+    // Declared in this order so that everything the window's links call into outlives it.
+    VirtualClock clock;
+    std::deque<std::unique_ptr<SimReader>> readers;
+    SimManager manager{kManagerIdent, u"1"};
+    SimManager second{kSecondManagerIdent, u"2"};
+    SimUsbBench usb{clock};
+    SimHidBench hid{clock};
+    RecordingPresenter boxes;
+    FirmwareCatalogue catalogue;
+    TMainWin win{{usb, hid, clock}};
+    TUpgradeInfoBx dialog{&win, catalogue, clock};
+};

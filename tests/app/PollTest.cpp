@@ -1,0 +1,435 @@
+#include "AppRig.h"
+
+#include "readers/ui/TabColours.h"
+
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+const QString kMark = QString(QChar(0x2714));
+const std::string kTwoManagers = "Do komputera może być podłączony tylko jeden OSDP Manager.";
+const std::string kNoManager = "Brak połączenia z RaVUVE Managerem.";
+constexpr uint16_t kStandInType = 66;
+
+// Runs a callback whenever a box is shown, and records the box.
+class CallbackPresenter : public RecordingPresenter {
+public:
+    void Present(const std::string& utf8Text, MsgKind kind) override
+    {
+        RecordingPresenter::Present(utf8Text, kind);
+        if (OnBox)
+            OnBox();
+    }
+    std::function<void()> OnBox;
+};
+
+QString ManagerLabel(const DevIdent& ident)
+{
+    return QStringLiteral("RaVUVE Manager Nr: %1, Soft: %2").arg(ident.Nr).arg(ident.Soft);
+}
+
+size_t Requests(const SimReader& reader, uint8_t letter)
+{
+    size_t count = 0;
+    for (const auto& request : reader.Received())
+        count += request.Letter == letter ? 1 : 0;
+    return count;
+}
+
+TEST(Poll, NoManagerShowsOnlyTheLabel)
+{
+    AppRig rig;
+    rig.Tick(4);
+    EXPECT_EQ(rig.Label("RdManagerLbl")->text(), QStringLiteral("Brak RaVUVE Managera"));
+    EXPECT_EQ(TextColour(rig.Label("RdManagerLbl")), tabcolour::Red);
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+    EXPECT_EQ(rig.usb.HeldCount(), 0u);
+    EXPECT_TRUE(rig.Timer()->isActive());
+}
+
+TEST(Poll, PlugInShowsNumberAndVersionInTheSameTick)
+{
+    AppRig rig;
+    rig.Tick();
+    rig.usb.Plug(rig.manager);
+    rig.Tick();
+    EXPECT_EQ(rig.Label("RdManagerLbl")->text(), ManagerLabel(kManagerIdent));
+    EXPECT_EQ(TextColour(rig.Label("RdManagerLbl")), tabcolour::WindowText());
+    EXPECT_TRUE(rig.Label("RdBaudLbl")->isEnabled());
+    EXPECT_TRUE(rig.Label("TabPinLbl")->isEnabled());
+    EXPECT_EQ(rig.Combo("RdBaudCb")->currentText(), QStringLiteral("9600"));
+    EXPECT_TRUE(rig.manager.ClockSetTo().has_value());
+    EXPECT_EQ(rig.manager.RequestCount('n'), 1u);
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+}
+
+TEST(Poll, TwoManagersShowOneBoxPerEpisode)
+{
+    AppRig rig;
+    rig.usb.Plug(rig.manager);
+    rig.usb.Plug(rig.second);
+    rig.Tick(4);
+    EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>({kTwoManagers}));
+    EXPECT_EQ(rig.boxes.Boxes[0].Kind, MsgKind::Error);
+    EXPECT_EQ(rig.usb.HeldCount(), 0u);
+    EXPECT_EQ(rig.Label("RdManagerLbl")->text(), QStringLiteral("Brak RaVUVE Managera"));
+
+    rig.usb.Unplug(rig.second);
+    rig.Tick();
+    EXPECT_EQ(rig.Label("RdManagerLbl")->text(), ManagerLabel(kManagerIdent));
+
+    // A second attachment while connected is noticed at the next connection.
+    rig.usb.Plug(rig.second);
+    rig.Tick();
+    EXPECT_EQ(rig.boxes.Boxes.size(), 1u);
+    rig.usb.Unplug(rig.manager);
+    rig.usb.Plug(rig.manager);
+    rig.Tick(2);
+    EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>({kTwoManagers, kTwoManagers}));
+    EXPECT_EQ(rig.usb.HeldCount(), 0u);
+}
+
+TEST(Poll, UnplugRecoversSilentlyAndBlanksTheFilledRows)
+{
+    AppRig rig;
+    rig.AddReader(11, 5);
+    rig.AddReader(12, 6);
+    rig.Connect();
+    EXPECT_EQ(rig.Cell("TypeEdit", 1)->text(), QStringLiteral("VE-F26"));
+    EXPECT_TRUE(rig.Cell("TypeEdit", 1)->isEnabled());
+
+    rig.usb.Unplug(rig.manager);
+    rig.Tick();
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+    EXPECT_EQ(rig.Label("RdManagerLbl")->text(), QStringLiteral("Brak RaVUVE Managera"));
+    for (int r : {0, 1}) {
+        SCOPED_TRACE(r);
+        for (const char* stem : {"TypeEdit", "NrEdit", "SoftEdit", "BaudEdit", "AddrEdit"})
+            EXPECT_TRUE(rig.Cell(stem, r)->text().isEmpty()) << stem;
+        EXPECT_FALSE(rig.Cell("TypeEdit", r)->isEnabled());
+        EXPECT_FALSE(rig.Cell<QPushButton>("ShowBtn", r)->isEnabled());
+        EXPECT_EQ(Background(rig.Cell("TypeEdit", r)), tabcolour::WindowBackground());
+    }
+
+    rig.usb.Plug(rig.manager);
+    rig.Tick();
+    EXPECT_EQ(rig.Label("RdManagerLbl")->text(), ManagerLabel(kManagerIdent));
+    EXPECT_EQ(rig.Cell("NrEdit", 1)->text(), QStringLiteral("12"));
+}
+
+TEST(Poll, ManagerUpgradeRunsInsideTheConnectingTick)
+{
+    AppRig rig(EmbeddedFirmwareImages());
+    rig.manager.SetIdent({4660, 63, 1, 96});
+    rig.usb.Plug(rig.manager);
+    rig.Tick();
+    EXPECT_EQ(rig.manager.Restarts(), 1);
+    EXPECT_EQ(rig.Label("RdManagerLbl")->text(), QStringLiteral("Brak RaVUVE Managera"));
+    EXPECT_TRUE(rig.dialog.isHidden());
+    rig.Tick();
+    EXPECT_EQ(rig.Label("RdManagerLbl")->text(), QStringLiteral("RaVUVE Manager Nr: 4660, Soft: 2"));
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+}
+
+struct EventRow {
+    const char* Case;
+    std::function<void(SimManager&, SimReader&)> Push;
+    QString Uid;      // RdUid
+    bool CardMark;    // UidEdit00
+    bool PhoneMark;   // TelEdit00
+};
+
+TEST(Poll, EventsShowTheCardNumberAndTheMarks)
+{
+    const std::array<uint8_t, 8> card = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    const std::array<uint8_t, 8> phone = {0xAB, 0xCD, 0xEF, 0x10, 0x32, 0x54, 0x76, 0x98};
+    const EventRow rows[] = {
+        {"card", [&](SimManager& m, SimReader& r) { m.PushCard(r, card); }, "0102030405060708", true, false},
+        {"phone after card", [&](SimManager& m, SimReader& r) { m.PushCard(r, card); m.PushPhoneId(r, phone); },
+         "ABCDEF1032547698", false, true},
+        {"code 2 empties the number only", [&](SimManager& m, SimReader& r) { m.PushCard(r, card); m.PushEvent(r, {2}); },
+         "", true, false},
+        {"list changed touches nothing", [&](SimManager& m, SimReader& r) { m.PushCard(r, card); m.PushListChanged(r); },
+         "0102030405060708", true, false},
+        {"code 9 changes nothing", [&](SimManager& m, SimReader& r) { m.PushCard(r, card); m.PushEvent(r, {9}); },
+         "0102030405060708", true, false},
+    };
+    for (const EventRow& row : rows) {
+        SCOPED_TRACE(row.Case);
+        AppRig rig;
+        SimReader& reader = rig.AddReader(1, 5);
+        rig.Connect();
+        row.Push(rig.manager, reader);
+        rig.Tick();
+        EXPECT_EQ(rig.Label("RdUid")->text(), row.Uid);
+        EXPECT_EQ(rig.Cell("UidEdit", 0)->text(), row.CardMark ? kMark : QString());
+        EXPECT_EQ(Background(rig.Cell("UidEdit", 0)), row.CardMark ? tabcolour::Lime : tabcolour::WindowBackground());
+        EXPECT_EQ(rig.Cell("TelEdit", 0)->text(), row.PhoneMark ? kMark : QString());
+        EXPECT_EQ(Background(rig.Cell("TelEdit", 0)), row.PhoneMark ? tabcolour::Lime : tabcolour::WindowBackground());
+        EXPECT_EQ(rig.Cell("TypeEdit", 0)->text(), QStringLiteral("VE-F26"));
+    }
+}
+
+TEST(Poll, AnUnlistedReadersEventEndsTheEventsOfTheStep)
+{
+    AppRig rig;
+    SimReader& reader = rig.AddReader(1, 5);
+    SimReader stranger(DevIdent{99, kReaderType, 1, 9});
+    rig.Connect();
+    rig.manager.PushCard(stranger, {9, 9, 9, 9, 9, 9, 9, 9});
+    rig.manager.PushCard(reader, {1, 2, 3, 4, 5, 6, 7, 8});
+    rig.Tick();
+    // The card behind the stranger's event is not shown: the fetching stopped at the stranger.
+    EXPECT_TRUE(rig.Cell("UidEdit", 0)->text().isEmpty());
+    EXPECT_TRUE(rig.Label("RdUid")->text().isEmpty());
+    rig.manager.PushPin(reader, "42");
+    rig.Tick();
+    EXPECT_EQ(rig.Cell("PinEdit", 0)->text(), QStringLiteral("42"));
+}
+
+TEST(Poll, MarksClearFiveToSixSecondsAfterTheLastEvent)
+{
+    AppRig rig;
+    SimReader& reader = rig.AddReader(1, 5);
+    rig.Connect();
+    rig.manager.PushCard(reader, {1, 2, 3, 4, 5, 6, 7, 8});
+    rig.Tick();
+    rig.clock.Advance(3000);
+    rig.manager.PushPin(reader, "7");
+    rig.Tick();
+    rig.clock.Advance(5000);
+    rig.Tick();
+    EXPECT_EQ(rig.Cell("UidEdit", 0)->text(), kMark);
+    EXPECT_EQ(rig.Cell("PinEdit", 0)->text(), QStringLiteral("7"));
+    rig.clock.Advance(1000);
+    rig.Tick();
+    EXPECT_TRUE(rig.Cell("UidEdit", 0)->text().isEmpty());
+    EXPECT_EQ(Background(rig.Cell("UidEdit", 0)), tabcolour::WindowBackground());
+    EXPECT_TRUE(rig.Cell("PinEdit", 0)->text().isEmpty());
+    // The card number itself stays.
+    EXPECT_EQ(rig.Label("RdUid")->text(), QStringLiteral("0102030405060708"));
+}
+
+TEST(Poll, PinTextIsWindows1250CutAtEightCharacters)
+{
+    struct PinRow {
+        std::string Sent;
+        QString Shown;
+    };
+    for (const PinRow& row : {PinRow{"1234", "1234"}, PinRow{"123456789", "12345678"},
+                              PinRow{"\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F", "ąćęłńóśź"}, PinRow{"\xBF\xA3", "żŁ"}}) {
+        SCOPED_TRACE(row.Sent);
+        AppRig rig;
+        SimReader& reader = rig.AddReader(1, 5);
+        rig.Connect();
+        rig.manager.PushPin(reader, row.Sent);
+        rig.Tick();
+        EXPECT_EQ(rig.Cell("PinEdit", 0)->text(), row.Shown);
+    }
+}
+
+TEST(Poll, StatusEventsColourThePowerAndTamperCells)
+{
+    struct StatusRow {
+        uint32_t CapFlags;
+        uint8_t Tamper;
+        uint8_t Power;
+        QColor Pwr, Tamp1, Tamp2;
+    };
+    const QColor window = tabcolour::WindowBackground();
+    const StatusRow rows[] = {
+        {kBothTampers, 0, 0, tabcolour::Lime, tabcolour::Lime, tabcolour::Lime},
+        {kBothTampers, 1, 0, tabcolour::Lime, tabcolour::Red, tabcolour::Lime},
+        {kBothTampers, 2, 1, tabcolour::Red, tabcolour::Lime, tabcolour::Red},
+        {kBothTampers, 0, 2, tabcolour::Red, tabcolour::Lime, tabcolour::Lime},
+        {1u << 3, 3, 0, tabcolour::Lime, tabcolour::Red, window},
+        {0, 3, 0, tabcolour::Lime, window, window},
+    };
+    for (const StatusRow& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.CapFlags << " " << int(row.Tamper) << " " << int(row.Power));
+        AppRig rig;
+        SimReader& reader = rig.AddReader(1, 5);
+        reader.SetCapFlags(row.CapFlags);
+        rig.Connect();
+        rig.manager.PushStatus(reader, row.Tamper, row.Power);
+        rig.Tick();
+        EXPECT_EQ(Background(rig.Cell("PwrEdit", 0)), row.Pwr);
+        EXPECT_EQ(Background(rig.Cell("Tamp1Edit", 0)), row.Tamp1);
+        EXPECT_EQ(Background(rig.Cell("Tamp2Edit", 0)), row.Tamp2);
+    }
+}
+
+TEST(Poll, OfflineReaderTurnsYellowAndBack)
+{
+    AppRig rig;
+    SimReader& reader = rig.AddReader(1, 5, false);
+    rig.Connect();
+    for (const char* stem : {"TypeEdit", "NrEdit", "SoftEdit", "BaudEdit", "AddrEdit", "PwrEdit", "Tamp1Edit", "Tamp2Edit"})
+        EXPECT_EQ(Background(rig.Cell(stem, 0)), tabcolour::Yellow) << stem;
+    EXPECT_FALSE(rig.Cell("TypeEdit", 0)->isEnabled());
+
+    reader.SetOnline(true);
+    rig.Tick();
+    for (const char* stem : {"TypeEdit", "AddrEdit", "PwrEdit", "Tamp2Edit"})
+        EXPECT_EQ(Background(rig.Cell(stem, 0)), tabcolour::WindowBackground()) << stem;
+    EXPECT_TRUE(rig.Cell("TypeEdit", 0)->isEnabled());
+    EXPECT_TRUE(rig.Cell<QPushButton>("ShowBtn", 0)->isEnabled());
+
+    // A status colour survives a redraw of the row while the reader stays online.
+    rig.manager.PushStatus(reader, 0, 1);
+    rig.Tick();
+    reader.SetAddress(6);
+    rig.Tick();
+    EXPECT_EQ(rig.Cell("AddrEdit", 0)->text(), QStringLiteral("6"));
+    EXPECT_EQ(Background(rig.Cell("PwrEdit", 0)), tabcolour::Red);
+}
+
+TEST(Poll, SelectedReaderGoingOfflineLosesTheSelection)
+{
+    AppRig rig;
+    SimReader& reader = rig.AddReader(1, 5);
+    reader.SetSupply(1234, 5, 9);
+    rig.Connect();
+    QTest::mouseClick(rig.Cell("NrEdit", 0), Qt::LeftButton);
+    EXPECT_EQ(Background(rig.Cell("TypeEdit", 0)), tabcolour::Lime);
+    EXPECT_EQ(rig.Label("RdRdLbl")->text(), QStringLiteral("VE-F26 Nr: 1, Soft: 7"));
+    EXPECT_EQ(rig.Edit("RdUEdit")->text(), QStringLiteral("12.3"));
+    EXPECT_EQ(rig.Edit("RdUppEdit")->text(), QStringLiteral("50"));
+    EXPECT_EQ(rig.Edit("RdMaxUppEdit")->text(), QStringLiteral("90"));
+    EXPECT_TRUE(rig.Button("WrAddrBtn")->isEnabled());
+
+    reader.SetOnline(false);
+    rig.Tick();
+    EXPECT_EQ(Background(rig.Cell("TypeEdit", 0)), tabcolour::Yellow);
+    for (const char* name : {"RdUEdit", "RdUppEdit", "RdMaxUppEdit", "RdAddrEdit"})
+        EXPECT_TRUE(rig.Edit(name)->text().isEmpty()) << name;
+    EXPECT_TRUE(rig.Label("RdRdLbl")->text().isEmpty());
+    EXPECT_FALSE(rig.Button("WrAddrBtn")->isEnabled());
+    EXPECT_FALSE(rig.Button("Cfg0WrBtn")->isEnabled());
+
+    // Selecting it again shows the same supply values once more.
+    reader.SetOnline(true);
+    rig.Tick();
+    QTest::mouseClick(rig.Cell("TypeEdit", 0), Qt::LeftButton);
+    EXPECT_EQ(rig.Edit("RdUEdit")->text(), QStringLiteral("12.3"));
+    EXPECT_EQ(rig.Edit("RdUppEdit")->text(), QStringLiteral("50"));
+    EXPECT_EQ(rig.Edit("RdMaxUppEdit")->text(), QStringLiteral("90"));
+}
+
+TEST(Poll, SupplyValuesFollowThePoll)
+{
+    struct SupplyRow {
+        uint16_t U;
+        uint8_t Upp, MaxUpp;
+        const char *UText, *UppText, *MaxText;
+    };
+    AppRig rig;
+    SimReader& reader = rig.AddReader(1, 5);
+    rig.Connect();
+    QTest::mouseClick(rig.Cell("TypeEdit", 0), Qt::LeftButton);
+    for (const SupplyRow& row : {SupplyRow{1234, 5, 9, "12.3", "50", "90"}, SupplyRow{5, 0, 255, "0.0", "0", "2550"},
+                                 SupplyRow{1209, 1, 1, "12.0", "10", "10"}}) {
+        SCOPED_TRACE(row.UText);
+        reader.SetSupply(row.U, row.Upp, row.MaxUpp);
+        rig.Tick();
+        EXPECT_EQ(rig.Edit("RdUEdit")->text(), QString::fromLatin1(row.UText));
+        EXPECT_EQ(rig.Edit("RdUppEdit")->text(), QString::fromLatin1(row.UppText));
+        EXPECT_EQ(rig.Edit("RdMaxUppEdit")->text(), QString::fromLatin1(row.MaxText));
+    }
+}
+
+TEST(Poll, FirstReaderFirmwarePassComesOnTheNinthStep)
+{
+    AppRig rig(EmbeddedFirmwareImages());
+    SimReader& reader = rig.AddReader(1, 5, true, kStandInType);
+    reader.SetSoft(1);
+    rig.Connect();
+    rig.Tick(7);
+    EXPECT_EQ(Requests(reader, 'u'), 0u);
+    rig.Tick();
+    EXPECT_GT(Requests(reader, 'u'), 0u);
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+}
+
+TEST(Poll, Address255IsFixedBeforeAnyFirmwarePass)
+{
+    AppRig rig(EmbeddedFirmwareImages());
+    SimReader& reader = rig.AddReader(1, 0xFF, true, kStandInType);
+    reader.SetSoft(1);
+    rig.Connect();
+    rig.Tick(7);
+    EXPECT_TRUE(reader.Received().empty());
+    rig.Tick();
+    ASSERT_EQ(reader.Received().size(), 1u);
+    EXPECT_EQ(reader.Received()[0].Letter, 'A');
+    EXPECT_EQ(reader.Received()[0].Payload, std::vector<uint8_t>({0}));
+    EXPECT_EQ(reader.Address(), 0);
+    rig.Tick();
+    EXPECT_GT(Requests(reader, 'u'), 0u);
+    EXPECT_EQ(Requests(reader, 'A'), 1u);
+}
+
+TEST(Poll, NoReadersNoFirmwarePass)
+{
+    AppRig rig(EmbeddedFirmwareImages());
+    rig.Connect();
+    rig.Tick(12);
+    SimReader& reader = rig.AddReader(1, 5, true, kStandInType);
+    reader.SetSoft(1);
+    // Counted from the step that first lists it.
+    rig.Tick(8);
+    EXPECT_EQ(Requests(reader, 'u'), 0u);
+    rig.Tick();
+    EXPECT_GT(Requests(reader, 'u'), 0u);
+}
+
+TEST(Poll, TimerIsOffWhileBoxesAreOpenAndStartStopToggles)
+{
+    AppRig rig;
+    CallbackPresenter presenter;
+    std::vector<bool> timerActive;
+    presenter.OnBox = [&] { timerActive.push_back(rig.Timer()->isActive()); };
+    rig.AddReader(1, 5);
+    rig.usb.Plug(rig.manager);
+    rig.usb.Plug(rig.second);
+    rig.Tick();
+    rig.usb.Unplug(rig.second);
+    rig.Tick();
+    rig.Button("Cfg0WrAllBtn")->click();
+    EXPECT_EQ(timerActive, std::vector<bool>({false, false}));
+    EXPECT_TRUE(rig.Timer()->isActive());
+
+    rig.win.StartStopBtnClick();
+    EXPECT_FALSE(rig.Timer()->isActive());
+    rig.Tick();
+    rig.Button("Cfg0WrAllBtn")->click();
+    EXPECT_FALSE(rig.Timer()->isActive());
+    rig.win.StartStopBtnClick();
+    EXPECT_TRUE(rig.Timer()->isActive());
+}
+
+TEST(Poll, AnOperationStartedDuringATickWaitsAtMostTwoSeconds)
+{
+    AppRig rig;
+    CallbackPresenter presenter;
+    uint64_t waited = 0;
+    presenter.OnBox = [&] {
+        const uint64_t before = rig.clock.TotalSleptMs();
+        rig.win.SuspendPoll();
+        waited = rig.clock.TotalSleptMs() - before;
+        rig.win.ResumePoll();
+    };
+    rig.usb.Plug(rig.manager);
+    rig.usb.Plug(rig.second);
+    rig.Tick();
+    EXPECT_EQ(waited, 2000u);
+
+    const uint64_t before = rig.clock.TotalSleptMs();
+    rig.win.SuspendPoll();
+    EXPECT_EQ(rig.clock.TotalSleptMs(), before);
+    rig.win.ResumePoll();
+}
+
+}  // namespace
