@@ -17,6 +17,12 @@ public:
     static constexpr size_t kFirmwareBlockSize = 520;
     // Scratch buffer of the first-use drain.
     static constexpr size_t kDrainBufferSize = 1000;
+    // Reads that bring data end neither the drain nor a wait; a device that never stops
+    // sending would hold the link for ever. These bounds lie far above anything a manager
+    // queues (a full bus's events are a few dozen frames), so only such a device reaches
+    // them: the drain then stops, and the wait counts as silent.
+    static constexpr size_t kMaxDrainReads = 256;
+    static constexpr size_t kMaxReadsPerWait = 256;
 
     // The device's identity as 'M' last returned it; zero after construction and after the
     // users close the manager.
@@ -47,4 +53,9 @@ public:
     void Identify();
     // 'Y': one firmware block of kFirmwareBlockSize bytes.
     void WriteBlock(uint16_t index, const uint8_t* block);
+
+protected:
+    // ReceiveFrame within a wait's read budget: every read counts against `readsLeft`, and
+    // an exhausted budget ends the wait as if a read had brought nothing.
+    size_t ReceiveFrame(uint8_t* buffer, size_t& readsLeft);
 };

@@ -1,0 +1,142 @@
+#include "link/VeWUsbBulkD.h"
+
+#include "diag/TraceSet.h"
+#include "link/CommandFrame.h"
+#include "link/WUsbErr.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kIdentifyLetter = 'M';
+constexpr uint8_t kBlockLetter = 'Y';
+constexpr size_t kStatusLength = 1;
+constexpr uint8_t kStatusAccepted = 0;
+constexpr size_t kBlockIndexSize = 2;
+constexpr int kSendsPerExchange = 2;  // the request and its one resend
+constexpr const char* kShortWriteText = "Nie wszystkie bajty zostały wysłane.";
+
+[[noreturn]] void Fail(int32_t code, uint8_t letter) { throw WUsbErr{code, letter}; }
+
+}  // namespace
+
+bool VeWUsbBulkD::SendBytes(const uint8_t* bytes, size_t count)
+{
+    if (!IsOpen)
+        Fail(wusberr::kNotOpen, 0);
+    if (!Drained) {
+        // Whatever the device queued before this link was opened is thrown away, once.
+        uint8_t scratch[kDrainBufferSize];
+        size_t reads = 0;
+        while (reads < kMaxDrainReads && ReadBytes(scratch, sizeof scratch) != 0)
+            ++reads;
+        Drained = true;
+    }
+    Trace.TraceData(TraceSet::kToDevice, static_cast<int32_t>(count), bytes, SerialNumber, TraceSet::kTraceClass);
+    size_t written = 0;
+    if (!Platform.WritePipe(UsbHandle, static_cast<uint8_t>(OutPipe), bytes, count, written))
+        return false;
+    if (written < count)
+        Trace.TraceText(kShortWriteText);
+    return written >= count;
+}
+
+size_t VeWUsbBulkD::ReadBytes(uint8_t* buffer, size_t capacity)
+{
+    if (!IsOpen)
+        Fail(wusberr::kNotOpen, 0);
+    size_t received = 0;
+    if (!Platform.ReadPipe(UsbHandle, static_cast<uint8_t>(InPipe), buffer, capacity, received))
+        received = 0;
+    received = std::min(received, capacity);
+    Trace.TraceData(TraceSet::kFromDevice, static_cast<int32_t>(received), buffer, SerialNumber,
+                    TraceSet::kTraceClass);
+    return received;
+}
+
+size_t VeWUsbBulkD::ReceiveFrame(uint8_t* buffer)
+{
+    size_t readsLeft = kMaxReadsPerWait;
+    return ReceiveFrame(buffer, readsLeft);
+}
+
+size_t VeWUsbBulkD::ReceiveFrame(uint8_t* buffer, size_t& readsLeft)
+{
+    while (readsLeft > 0) {
+        --readsLeft;
+        const size_t count = ReadBytes(buffer, frame::kMaxLength);
+        if (count == 0)
+            return 0;
+        // A frame arrives whole in one read; anything else read is dropped.
+        if (frame::IsWhole(buffer, count))
+            return count;
+    }
+    return 0;
+}
+
+void VeWUsbBulkD::SendFrame(uint8_t letter, const uint8_t* payload, size_t length)
+{
+    uint8_t out[frame::kMaxLength];
+    const size_t count = frame::Build(letter, payload, length, out);
+    if (count == 0)
+        return;
+    // A failed or short write shows up as a missing reply.
+    SendBytes(out, count);
+}
+
+size_t VeWUsbBulkD::WaitReply(uint8_t letter, uint8_t* buffer, size_t capacity)
+{
+    uint8_t received[frame::kMaxLength];
+    size_t readsLeft = kMaxReadsPerWait;
+    for (;;) {
+        const size_t count = ReceiveFrame(received, readsLeft);
+        if (count == 0)
+            return 0;
+        if (received[frame::kLetterAt] != letter)
+            continue;  // lost to everybody, pushed events too
+        const size_t length = count - frame::kOverhead;
+        if (length > 0 && capacity > 0)
+            std::memcpy(buffer, received + frame::kPayloadAt, std::min(length, capacity));
+        return length;
+    }
+}
+
+size_t VeWUsbBulkD::Exchange(uint8_t letter, const uint8_t* payload, size_t length, uint8_t* reply, size_t capacity,
+                             uint32_t timeoutMs)
+{
+    SetPipeTimeout(timeoutMs);
+    const auto replyLetter = static_cast<uint8_t>(letter | frame::kReplyBit);
+    for (int send = 0; send < kSendsPerExchange; ++send) {
+        SendFrame(letter, payload, length);
+        const size_t received = WaitReply(replyLetter, reply, capacity);
+        if (received != 0)
+            return received;
+    }
+    Fail(wusberr::kNoReply, letter);
+}
+
+void VeWUsbBulkD::Command(uint8_t letter, const uint8_t* payload, size_t length, uint32_t timeoutMs)
+{
+    uint8_t status = 0;
+    if (Exchange(letter, payload, length, &status, kStatusLength, timeoutMs) != kStatusLength)
+        Fail(wusberr::kBadReply, letter);
+    if (status != kStatusAccepted)
+        Fail(wusberr::kNoAck, letter);
+}
+
+void VeWUsbBulkD::Identify()
+{
+    uint8_t reply[DevIdent::kSize];
+    if (Exchange(kIdentifyLetter, nullptr, 0, reply, sizeof reply, kIdentifyTimeoutMs) != DevIdent::kSize)
+        Fail(wusberr::kBadReply, kIdentifyLetter);
+    Ident = DevIdent::FromBytes(reply);
+}
+
+void VeWUsbBulkD::WriteBlock(uint16_t index, const uint8_t* block)
+{
+    uint8_t payload[kBlockIndexSize + kFirmwareBlockSize];
+    frame::WriteLe16(payload, index);
+    std::memcpy(payload + kBlockIndexSize, block, kFirmwareBlockSize);
+    Command(kBlockLetter, payload, sizeof payload, kBlockTimeoutMs);
+}
