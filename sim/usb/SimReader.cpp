@@ -1,0 +1,132 @@
+#include "sim/usb/SimReader.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kAddressLetter = 'A';
+constexpr uint8_t kShowLetter = 'S';
+constexpr uint8_t kReadPageLetter = 'c';
+constexpr uint8_t kWritePageLetter = 'C';
+constexpr uint8_t kUpgradeLetter = 'u';
+constexpr uint8_t kShowYourself = 5;
+constexpr uint8_t kReaderOptionsPage = 0;
+constexpr size_t kUpgradeHeaderSize = 16;
+constexpr size_t kUpgradeBlockSize = 2 + 520;
+constexpr uint8_t kHighestOfflineState = 2;
+// The list record after the 8-byte identity.
+constexpr size_t kCapFlagsAt = 8;
+constexpr size_t kBusSpeedAt = 12;
+constexpr size_t kOptionsAt = 14;
+constexpr size_t kStateAt = 17;
+constexpr size_t kSupplyUAt = 18;
+constexpr size_t kSupplyUppAt = 20;
+constexpr size_t kSupplyMaxUppAt = 21;
+
+void PutLe16(uint8_t* at, uint16_t value)
+{
+    at[0] = static_cast<uint8_t>(value & 0xFF);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+SimReader::SimReader(const DevIdent& ident) : Identity(ident) {}
+
+void SimReader::SetAddress(uint8_t address) { Identity.Aux = static_cast<uint16_t>((Identity.Aux & 0xFF00) | address); }
+
+uint8_t SimReader::State() const { return IsRestarting() ? kStateOffline : ListState; }
+
+bool SimReader::IsOnline() const { return State() > kHighestOfflineState; }
+
+void SimReader::SetSupply(uint16_t voltage, uint8_t ripple, uint8_t maxRipple)
+{
+    SupplyU = voltage;
+    SupplyUpp = ripple;
+    SupplyMaxUpp = maxRipple;
+}
+
+void SimReader::WriteListRecord(uint8_t* record) const
+{
+    Identity.ToBytes(record);
+    for (size_t i = 0; i < sizeof Capabilities; ++i)
+        record[kCapFlagsAt + i] = static_cast<uint8_t>(Capabilities >> (8 * i));
+    PutLe16(record + kBusSpeedAt, Speed);
+    std::memcpy(record + kOptionsAt, OptionBytes.data(), OptionBytes.size());
+    record[kStateAt] = State();
+    PutLe16(record + kSupplyUAt, SupplyU);
+    record[kSupplyUppAt] = SupplyUpp;
+    record[kSupplyMaxUppAt] = SupplyMaxUpp;
+}
+
+void SimReader::ListRead()
+{
+    if (RestartReadsLeft > 0 && --RestartReadsLeft == 0)
+        Identity.Soft = SoftAfterRestart;
+}
+
+std::optional<std::vector<uint8_t>> SimReader::Receive(uint8_t letter, const uint8_t* payload, size_t length,
+                                                       uint32_t& frameFaults)
+{
+    Requests.push_back(Request{letter, std::vector<uint8_t>(payload, payload + length)});
+    frameFaults = 0;
+    if (!IsOnline())
+        return std::nullopt;
+    SimFaultPlan::Hits hits = FaultPlan.Take(letter);
+    if (hits.Has(SimFault::NoReply))
+        return std::nullopt;
+    frameFaults = hits.Faults;
+    if (hits.Payload)
+        return hits.Payload;
+    return CarryOut(letter, payload, length);
+}
+
+std::optional<std::vector<uint8_t>> SimReader::CarryOut(uint8_t letter, const uint8_t* payload, size_t length)
+{
+    switch (letter) {
+    case kAddressLetter:
+        if (length != 1)
+            return std::vector<uint8_t>{kStatusRefused};
+        SetAddress(payload[0]);
+        return std::vector<uint8_t>{kStatusAccepted};
+    case kShowLetter:
+        if (length != 1 || payload[0] != kShowYourself)
+            return std::vector<uint8_t>{kStatusRefused};
+        ++Shows;
+        return std::vector<uint8_t>{kStatusAccepted};
+    case kReadPageLetter:
+        if (length != 1)
+            return std::vector<uint8_t>{kStatusRefused};
+        return ReadPage(payload[0]);
+    case kWritePageLetter:
+        if (length != 1 + kConfigBlockSize)
+            return std::vector<uint8_t>{kStatusRefused};
+        if (payload[0] != kReaderOptionsPage)
+            return std::vector<uint8_t>{WritePage(payload[0], payload + 1)};
+        std::memcpy(Config.data(), payload + 1, kConfigBlockSize);
+        std::memcpy(OptionBytes.data(), payload + 1, OptionBytes.size());
+        return std::vector<uint8_t>{kStatusAccepted};
+    case kUpgradeLetter:
+        return Upgrade(payload, length);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::vector<uint8_t> SimReader::Upgrade(const uint8_t* payload, size_t length)
+{
+    uint8_t status = kStatusRefused;
+    if (length == kUpgradeHeaderSize)
+        status = Receiver.Start(payload, length, Identity.Type);
+    else if (length == kUpgradeBlockSize)
+        status = Receiver.Block(payload, length);
+    if (const auto version = Receiver.TakeInstalledVersion()) {
+        SoftAfterRestart = *version;
+        RestartReadsLeft = kRestartListReads;
+    }
+    return {status};
+}
+
+std::vector<uint8_t> SimReader::ReadPage(uint8_t) { return {kNoPageStatus}; }
+
+uint8_t SimReader::WritePage(uint8_t, const uint8_t*) { return kStatusRefused; }

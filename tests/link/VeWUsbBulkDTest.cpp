@@ -1,0 +1,254 @@
+#include "LinkTestSupport.h"
+
+#include "link/CommandFrame.h"
+#include "link/VeWUsbBulkD.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace linktest;
+
+constexpr uint8_t kAnyLetter = SimFaultPlan::kAnyLetter;
+
+Bytes Frame(uint8_t letter, const Bytes& payload)
+{
+    Bytes out(payload.size() + frame::kOverhead);
+    out.resize(frame::Build(letter, payload.data(), payload.size(), out.data()));
+    return out;
+}
+
+// A linked manager object whose first-use drain has run already.
+struct LinkedBench : ManagerBench {
+    LinkedBench()
+    {
+        EXPECT_TRUE(Manager.Link());
+        Manager.Identify();
+        Device.ClearRequests();
+        Trace.Clear();
+    }
+};
+
+TEST(VeWUsbBulkD, EveryTransferOnAClosedLinkThrowsCodeOne)
+{
+    ManagerBench b;
+    uint8_t buffer[frame::kMaxLength];
+    const uint8_t byte = 0;
+    EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.SendBytes(&byte, 1); }, wusberr::kNotOpen, 0));
+    EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.ReadBytes(buffer, sizeof buffer); }, wusberr::kNotOpen, 0));
+    EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.Identify(); }, wusberr::kNotOpen, 0));
+    EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.Command('n', nullptr, 0, 50); }, wusberr::kNotOpen, 0));
+    EXPECT_TRUE(b.Device.Requests().empty());
+    EXPECT_TRUE(b.Trace.Calls.empty());
+}
+
+TEST(VeWUsbBulkD, IdentifySendsTheKnownFrameAndFillsIdent)
+{
+    ManagerBench b;
+    b.Device.SetIdent(DevIdent{0x0102, kManagerType, 3, 192});
+    ASSERT_TRUE(b.Manager.Link());
+    b.Manager.Identify();
+    ASSERT_EQ(b.Device.Requests().size(), 1u);
+    EXPECT_TRUE(SameBytes({0x05, 0x00, 0x4D, 0xA1, 0xF4}, b.Device.Requests()[0]));
+    EXPECT_EQ(b.Manager.Ident, (DevIdent{0x0102, kManagerType, 3, 192}));
+    EXPECT_EQ(b.Bench.InPipeTimeoutOf(b.Device), VeWUsbBulkD::kIdentifyTimeoutMs);
+}
+
+// One row per situation of the link's failure table, against the simulated manager.
+TEST(VeWUsbBulkD, FailureTable)
+{
+    enum class Op { Identify, CommandN, BigCommand, HugeCommand };
+    struct Row {
+        const char* Name;
+        std::function<void(SimManager&)> Arm;
+        Op Operation;
+        std::optional<int32_t> Code;  // none: returns normally
+        size_t Requests;              // request frames that reached the manager
+        size_t ShortWriteTexts = 0;
+    };
+    const Row rows[] = {
+        {"sound reply", [](SimManager&) {}, Op::CommandN, std::nullopt, 1},
+        {"identity reply of 7 bytes",
+         [](SimManager& m) { m.Faults().ReplaceReply('M', Bytes(7, 1), SimFaultPlan::kAlways); }, Op::Identify,
+         wusberr::kBadReply, 1},
+        {"status 01", [](SimManager& m) { m.Faults().Refuse('n', 1); }, Op::CommandN, wusberr::kNoAck, 1},
+        {"status reply of 2 bytes", [](SimManager& m) { m.Faults().ReplaceReply('n', {0, 0}); }, Op::CommandN,
+         wusberr::kBadReply, 1},
+        {"silent", [](SimManager& m) { m.Faults().Inject(SimFault::NoReply, 'n', SimFaultPlan::kAlways); },
+         Op::CommandN, wusberr::kNoReply, 2},
+        {"answers only the second request", [](SimManager& m) { m.Faults().Inject(SimFault::NoReply, 'n'); },
+         Op::CommandN, std::nullopt, 2},
+        {"bad CRC, then sound", [](SimManager& m) { m.Faults().Inject(SimFault::BadCrc, 'n'); }, Op::CommandN,
+         std::nullopt, 2},
+        {"bad CRC always", [](SimManager& m) { m.Faults().Inject(SimFault::BadCrc, 'n', SimFaultPlan::kAlways); },
+         Op::CommandN, wusberr::kNoReply, 2},
+        {"length field lies, then sound", [](SimManager& m) { m.Faults().Inject(SimFault::WrongLength, 'n'); },
+         Op::CommandN, std::nullopt, 2},
+        {"empty payload (5 bytes), then sound", [](SimManager& m) { m.Faults().ReplaceReply('n', {}); },
+         Op::CommandN, std::nullopt, 2},
+        {"wrong letter, then sound", [](SimManager& m) { m.Faults().Inject(SimFault::WrongLetter, 'n'); },
+         Op::CommandN, std::nullopt, 2},
+        {"write fails, then sound", [](SimManager& m) { m.Faults().Inject(SimFault::FailedWrite, 'n'); },
+         Op::CommandN, std::nullopt, 2},
+        {"short write, then sound", [](SimManager& m) { m.Faults().Inject(SimFault::ShortWrite, 'n'); },
+         Op::CommandN, std::nullopt, 2, 1},
+        {"unplugged mid-exchange",
+         [](SimManager& m) { m.Faults().Inject(SimFault::UnplugMidExchange, kAnyLetter); }, Op::CommandN,
+         wusberr::kNoReply, 1},
+        {"payload of 1027 bytes is sent", [](SimManager&) {}, Op::BigCommand, wusberr::kNoAck, 1},
+        {"payload of 1028 bytes sends nothing", [](SimManager&) {}, Op::HugeCommand, wusberr::kNoReply, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        LinkedBench b;
+        row.Arm(b.Device);
+        const Bytes big(frame::kMaxPayload + 1, 0x55);
+        const auto error = Thrown([&] {
+            switch (row.Operation) {
+            case Op::Identify:
+                b.Manager.Identify();
+                break;
+            case Op::CommandN:
+                b.Manager.Command('n', nullptr, 0, 50);
+                break;
+            case Op::BigCommand:  // 'n' refuses a payload
+                b.Manager.Command('n', big.data(), frame::kMaxPayload, 50);
+                break;
+            case Op::HugeCommand:
+                b.Manager.Command('n', big.data(), frame::kMaxPayload + 1, 50);
+                break;
+            }
+        });
+        ASSERT_EQ(error.has_value(), row.Code.has_value()) << (error ? error->Code : -1);
+        if (error) {
+            EXPECT_EQ(error->Code, *row.Code);
+            EXPECT_EQ(error->Cmd, row.Operation == Op::Identify ? 'M' : 'n');
+        }
+        EXPECT_EQ(b.Device.Requests().size(), row.Requests);
+        EXPECT_EQ(b.Trace.Texts.size(), row.ShortWriteTexts);
+        if (row.ShortWriteTexts > 0) {
+            EXPECT_EQ(b.Trace.Texts[0], "Nie wszystkie bajty zostały wysłane.");
+        }
+        if (row.Operation == Op::BigCommand) {
+            EXPECT_EQ(b.Device.Requests()[0].size(), frame::kMaxLength);
+        }
+        EXPECT_TRUE(b.Manager.LinkIsOpen());  // no failure closes the link
+    }
+}
+
+TEST(VeWUsbBulkD, AWaitDropsMalformedFramesAndGoesOn)
+{
+    LinkedBench b;
+    Bytes lying = Frame(0xCD, Bytes(7, 0));  // 12 bytes whose length field says 20
+    lying[0] = 20;
+    Bytes badCrc = Frame(0xCD, Bytes(8, 0x11));
+    badCrc.back() ^= 0x01;
+    b.Device.QueueRaw(Frame(0xCD, {}));  // 5 bytes: no payload
+    b.Device.QueueRaw(lying);
+    b.Device.QueueRaw(badCrc);
+    b.Device.QueueRaw({0xCD});
+    b.Manager.Identify();
+    EXPECT_EQ(b.Device.RequestCount('M'), 1u);  // the wait went on to the real reply, no resend
+    EXPECT_EQ(b.Manager.Ident, b.Device.Ident());
+}
+
+TEST(VeWUsbBulkD, TheFirstExchangeDrainsStaleInputBeforeWriting)
+{
+    ManagerBench b;
+    const Bytes staleReply = Frame('M' | 0x80, Bytes(8, 0xEE));
+    const Bytes staleBytes = {0x01, 0x02, 0x03};
+    b.Device.QueueRaw(staleReply);
+    b.Device.QueueRaw(staleBytes);
+    ASSERT_TRUE(b.Manager.Link());
+    b.Manager.Identify();
+    EXPECT_EQ(b.Manager.Ident, b.Device.Ident());  // not the stale reply
+
+    // The drain's reads (two with data, one empty), then the write, then the reply's read.
+    ASSERT_EQ(b.Trace.Calls.size(), 5u);
+    EXPECT_EQ(b.Trace.Calls[0].Direction, TraceSet::kFromDevice);
+    EXPECT_TRUE(SameBytes(staleReply, b.Trace.Calls[0].Transfer));
+    EXPECT_TRUE(SameBytes(staleBytes, b.Trace.Calls[1].Transfer));
+    EXPECT_EQ(b.Trace.Calls[2].Direction, TraceSet::kFromDevice);
+    EXPECT_EQ(b.Trace.Calls[2].Count, 0);
+    EXPECT_EQ(b.Trace.Calls[3].Direction, TraceSet::kToDevice);
+    EXPECT_TRUE(SameBytes({0x05, 0x00, 0x4D, 0xA1, 0xF4}, b.Trace.Calls[3].Transfer));
+    EXPECT_EQ(b.Trace.Calls[4].Direction, TraceSet::kFromDevice);
+    EXPECT_EQ(b.Trace.Calls[4].Count, 13);
+    for (const auto& call : b.Trace.Calls) {
+        EXPECT_EQ(call.DeviceNumber, 0xA1u);
+        EXPECT_EQ(call.TraceClass, TraceSet::kTraceClass);
+    }
+
+    // Later exchanges write first; after a new Link the drain runs again.
+    b.Trace.Clear();
+    b.Manager.Identify();
+    EXPECT_EQ(b.Trace.Calls.front().Direction, TraceSet::kToDevice);
+    b.Manager.Close();
+    ASSERT_TRUE(b.Manager.Link());
+    b.Trace.Clear();
+    b.Manager.Identify();
+    EXPECT_EQ(b.Trace.Calls.front().Direction, TraceSet::kFromDevice);
+}
+
+TEST(VeWUsbBulkD, ALateReplyIsDroppedByTheNextExchange)
+{
+    LinkedBench b;
+    b.Device.Faults().Inject(SimFault::LateReply, 'n');
+    b.Manager.Command('n', nullptr, 0, 50);  // the late reply answers the resend's wait
+    EXPECT_EQ(b.Device.RequestCount('n'), 2u);
+
+    b.Trace.Clear();
+    b.Manager.Identify();  // reads the resend's 'n' reply first and drops it
+    EXPECT_EQ(b.Device.RequestCount('M'), 1u);
+    ASSERT_EQ(b.Trace.Calls.size(), 3u);
+    EXPECT_EQ(b.Trace.Calls[1].Transfer[frame::kLetterAt], 'n' | 0x80);
+    EXPECT_EQ(b.Device.QueuedTransfers(), 0u);
+}
+
+TEST(VeWUsbBulkD, EventFramesArrivingDuringAWaitAreLost)
+{
+    LinkedBench b;
+    SimReader reader(ReaderIdent(5, 1));
+    b.Device.PushCard(reader, {1, 2, 3, 4, 5, 6, 7, 8});
+    b.Manager.Identify();
+    EXPECT_EQ(b.Device.QueuedTransfers(), 0u);
+    EXPECT_EQ(b.Device.RequestCount('M'), 1u);
+}
+
+TEST(VeWUsbBulkD, ADeviceThatNeverStopsSendingEndsTheWait)
+{
+    LinkedBench b;
+    SimReader reader(ReaderIdent(5, 1));
+    const size_t flood = 3 * VeWUsbBulkD::kMaxReadsPerWait;
+    for (size_t i = 0; i < flood; ++i)
+        b.Device.PushStatus(reader, 0, 0);
+    EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.Identify(); }, wusberr::kNoReply, 'M'));
+    EXPECT_EQ(b.Trace.CountOf(TraceSet::kFromDevice), 2 * VeWUsbBulkD::kMaxReadsPerWait);
+}
+
+TEST(VeWUsbBulkD, WriteBlockSendsTheIndexAndTheBlock)
+{
+    LinkedBench b;
+    Bytes block(VeWUsbBulkD::kFirmwareBlockSize);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint8_t>(i);
+    b.Device.Faults().ReplaceReply('Y', {0});  // the receiver would refuse a block without a header
+    b.Manager.WriteBlock(0x0203, block.data());
+    ASSERT_EQ(b.Device.PayloadsOf('Y').size(), 1u);
+    Bytes expected = {0x03, 0x02};
+    expected.insert(expected.end(), block.begin(), block.end());
+    EXPECT_TRUE(SameBytes(expected, b.Device.PayloadsOf('Y')[0]));
+    EXPECT_EQ(b.Bench.InPipeTimeoutOf(b.Device), VeWUsbBulkD::kBlockTimeoutMs);
+}
+
+TEST(VeWUsbBulkD, ReplyPayloadLongerThanTheCapacityReportsItsWholeLength)
+{
+    LinkedBench b;
+    b.Device.Faults().ReplaceReply('n', {9, 8, 7});
+    uint8_t reply[2] = {};
+    EXPECT_EQ(b.Manager.Exchange('n', nullptr, 0, reply, sizeof reply, 50), 3u);
+    EXPECT_EQ(reply[0], 9);
+    EXPECT_EQ(reply[1], 8);
+}
+
+}  // namespace
