@@ -64,14 +64,3 @@ foreach(spec IN LISTS ravuve_standin_specs)
   list(APPEND ravuve_standin_images ${image})
 endforeach()
 ravuve_firmware_library(ravuve_firmware_standin ${ravuve_standin_images})
-
-# The upgrade test and benchmark programs run on the stand-ins. They are defined after src/,
-# so the link is added once the whole project has been read.
-function(ravuve_firmware_link_upgrade_tests)
-  foreach(program upgrade_tests upgrade_ui_tests upgrade_bench)
-    if(TARGET ${program})
-      target_link_libraries(${program} PRIVATE ravuve_firmware_standin)
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ravuve_firmware_link_upgrade_tests)
