@@ -1,0 +1,496 @@
+// The K17 tab on the simulated HID bench: the poll step, the tab's redraw, the keystroke
+// settings written to the reader, and the upgrade offered on connection. Ticks are run by hand
+// on a virtual clock; the window's own timer stays off.
+#include "app/TMainWin.h"
+#include "diag/RecordingPresenter.h"
+#include "readers/ui/TabColours.h"
+#include "sim/VirtualClock.h"
+#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimK17.h"
+#include "sim/usb/SimUsbBench.h"
+#include "upgrade/FirmwareCatalogue.h"
+#include "upgrade/ui/TUpgradeInfoBx.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        App = std::make_unique<QApplication>(Argc, Argv);
+    }
+    void TearDown() override { App.reset(); }
+
+private:
+    int Argc = 1;
+    char Name[13] = "k17_ui_tests";
+    char* Argv[2] = {Name, nullptr};
+    std::unique_ptr<QApplication> App;
+};
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+constexpr uint16_t kK17Type = 66;
+constexpr uint8_t kStoredVersion = 2;
+constexpr uint16_t kImageBlocks = 2;
+constexpr int kK17TabIndex = 1;
+constexpr int kReadersTabIndex = 0;
+
+const RecordingPresenter::Box kTwoReadersBox{"Do komputera może być podłączony tylko jeden Czytnik Klawiaturowy VE-K17.",
+                                             MsgKind::Error};
+const RecordingPresenter::Box kRefusedBox{"K17 nie przyjmuje konfiguracji.", MsgKind::Error};
+const RecordingPresenter::Box kNoLinkBox{"Brak połączenia z czytnikiem klawiaturowym K17.", MsgKind::Error};
+const RecordingPresenter::Box kUpgradeFailedBox{"Błąd podczas wykonywania upgrade.", MsgKind::Error};
+
+// A stored K17 image of the catalogue's record layout, version kStoredVersion.
+std::vector<uint8_t> K17Image()
+{
+    std::vector<uint8_t> image(FirmwareCatalogue::RecordSize(kImageBlocks));
+    image[0] = static_cast<uint8_t>(kK17Type >> 8);
+    image[1] = static_cast<uint8_t>(kK17Type);
+    image[2] = kStoredVersion;
+    image[4] = static_cast<uint8_t>(kImageBlocks);
+    for (size_t i = FirmwareCatalogue::kHeaderSize; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(i * 7);
+    return image;
+}
+
+std::string Hex(const K17Config& bytes)
+{
+    std::string text;
+    char digits[4];
+    for (uint8_t byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X ", byte);
+        text += digits;
+    }
+    return text;
+}
+
+// Counts the showings of a widget.
+class ShowCounter : public QObject {
+public:
+    explicit ShowCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++Shown;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The window on an installation without a manager, showing the K17 tab.
+struct K17Rig {
+    K17Rig()
+    {
+        // Ticks come from the test only.
+        win.PollOn = false;
+        win.OsdpTimer->stop();
+        win.SetUpgradeInfoBx(&dialog);
+        win.show();
+        win.activateWindow();
+        QCoreApplication::processEvents();
+        ShowTab(kK17TabIndex);
+    }
+
+    void ShowTab(int index)
+    {
+        auto* bar = win.AllSheetPgCtrl->findChild<QTabBar*>();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+
+    // Three ticks: the third runs the K17 step.
+    void K17Step()
+    {
+        for (uint32_t tick = 0; tick < TMainWin::kK17TickPeriod; ++tick)
+            win.OsdpTimerTimer();
+    }
+
+    VirtualClock clock;
+    SimUsbBench usb{clock};
+    SimHidBench hid{clock};
+    RecordingPresenter boxes;
+    FirmwareCatalogue catalogue{{K17Image()}};
+    TMainWin win{{usb, hid, clock}};
+    TUpgradeInfoBx dialog{&win, catalogue, clock};
+};
+
+// Chooses an item of a character list from the keyboard, as the user would.
+void Choose(QComboBox* list, const char* item)
+{
+    const int index = list->findText(QString::fromUtf8(item));
+    ASSERT_GE(index, 0) << item;
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex(), index);
+}
+
+// Clicks the box's indicator: its middle may lie beyond a short caption.
+void SetTicked(QCheckBox* box, bool ticked)
+{
+    const int middle = box->height() / 2;
+    if (box->isChecked() != ticked)
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(middle, middle));
+    ASSERT_EQ(box->isChecked(), ticked);
+}
+
+void ExpectAbsent(const TMainWin& win)
+{
+    EXPECT_EQ(win.K17RdLbl->text(), "Brak Czytnika klawiaturowego VE-K17");
+    EXPECT_EQ(TextColour(win.K17RdLbl), tabcolour::Red);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             win.K17RdWin, win.K17CardChrLbl, win.K17CardChrCb, win.K17IdChrLbl, win.K17IdChrCb, win.K17EndChrLbl,
+             win.K17EndChrCb, win.K17IdChkBx, win.K17EnterChkBx, win.K17WrCfgBtn}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_FALSE(control->isEnabled());
+    }
+    for (QComboBox* list : {win.K17CardChrCb, win.K17IdChrCb, win.K17EndChrCb})
+        EXPECT_FALSE(list->font().bold()) << list->objectName().toStdString();
+    for (QGroupBox* box : {win.K17Box, win.K17ReadBox, win.K17CfgBox, win.K17IdBox, win.K17EndBox})
+        EXPECT_TRUE(box->isEnabled()) << box->objectName().toStdString();
+}
+
+void ExpectShown(const TMainWin& win, int nr, int soft)
+{
+    EXPECT_EQ(win.K17RdLbl->text(), QStringLiteral("Czytnik klawiaturowy VE-K17 Nr: %1, Soft: %2").arg(nr).arg(soft));
+    EXPECT_EQ(TextColour(win.K17RdLbl), tabcolour::WindowText());
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{win.K17RdWin, win.K17CardChrLbl, win.K17CardChrCb, win.K17IdChrLbl,
+                                         win.K17EndChrLbl, win.K17EndChrCb, win.K17IdChkBx, win.K17EnterChkBx,
+                                         win.K17WrCfgBtn}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_TRUE(control->isEnabled());
+    }
+    EXPECT_TRUE(win.K17CardChrCb->font().bold());
+    EXPECT_TRUE(win.K17EndChrCb->font().bold());
+    // The VuRe character matters only while the phone is read.
+    const bool phone = win.K17IdChkBx->isChecked();
+    EXPECT_EQ(win.K17IdChrCb->isEnabled(), phone);
+    EXPECT_EQ(win.K17IdChrCb->font().bold(), phone);
+}
+
+TEST(K17Tab, CharacterListsHoldTheFourteenItemsInOrder)
+{
+    const QStringList items = {"brak", "Sp.", "Tab", ",", ";", ".", ":", "*", "#", "-", "_", "/", "\\", "|"};
+    K17Rig rig;
+    for (QComboBox* list : {rig.win.K17CardChrCb, rig.win.K17IdChrCb, rig.win.K17EndChrCb}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        EXPECT_FALSE(list->isEditable());
+        EXPECT_EQ(list->font().pointSize(), 10);
+        EXPECT_EQ(list->currentIndex(), 0);
+        ASSERT_EQ(list->count(), items.size());
+        for (int i = 0; i < items.size(); ++i)
+            EXPECT_EQ(list->itemText(i), items[i]) << i;
+    }
+}
+
+TEST(K17Tab, NoReaderShowsTheAbsentState)
+{
+    K17Rig rig;
+    ExpectAbsent(rig.win);
+    rig.K17Step();
+    ExpectAbsent(rig.win);
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+}
+
+TEST(K17Tab, PluggedReaderIsShownAndUnpluggedOneGoesSilently)
+{
+    K17Rig rig;
+    SimK17 k17{DevIdent{1234, kK17Type, kStoredVersion, 0}};
+    rig.hid.Plug(k17);
+
+    rig.win.OsdpTimerTimer();
+    rig.win.OsdpTimerTimer();
+    ExpectAbsent(rig.win);
+    rig.win.OsdpTimerTimer();
+    ExpectShown(rig.win, 1234, kStoredVersion);
+    EXPECT_EQ(QApplication::focusWidget(), rig.win.K17RdWin);
+
+    rig.hid.Unplug(k17);
+    rig.K17Step();
+    ExpectAbsent(rig.win);
+    EXPECT_FALSE(rig.win.K17Reader.IsOpen());
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+    EXPECT_FALSE(rig.dialog.isVisible());
+}
+
+TEST(K17Tab, TwoReadersAreRefusedOncePerEpisode)
+{
+    K17Rig rig;
+    SimK17 first{DevIdent{11, kK17Type, kStoredVersion, 0}};
+    SimK17 second{DevIdent{22, kK17Type, kStoredVersion, 0}};
+    rig.hid.Plug(first);
+    rig.hid.Plug(second);
+
+    rig.K17Step();
+    rig.K17Step();
+    EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kTwoReadersBox});
+    ExpectAbsent(rig.win);
+    EXPECT_EQ(rig.hid.HeldCount(), 0U);
+
+    rig.hid.Unplug(first);
+    rig.K17Step();
+    ExpectShown(rig.win, 22, kStoredVersion);
+
+    // A reader added while one is connected is not noticed until the first one goes.
+    rig.hid.Plug(first);
+    rig.K17Step();
+    ExpectShown(rig.win, 22, kStoredVersion);
+    rig.hid.Unplug(second);
+    rig.K17Step();
+    ExpectAbsent(rig.win);
+
+    rig.hid.Plug(second);
+    rig.K17Step();
+    EXPECT_EQ(rig.boxes.Boxes, (std::vector<RecordingPresenter::Box>{kTwoReadersBox, kTwoReadersBox}));
+    ExpectAbsent(rig.win);
+}
+
+// Above 32767: the number is shown as the unsigned word it is.
+constexpr uint16_t kConnectedNr = 40000;
+
+// The rig with one reader connected and shown.
+struct ConnectedRig : K17Rig {
+    ConnectedRig()
+    {
+        hid.Plug(k17);
+        K17Step();
+    }
+    SimK17 k17{DevIdent{kConnectedNr, kK17Type, kStoredVersion, 0}};
+};
+
+TEST(K17Tab, BadAnswersDuringTheStepCloseTheReaderSilently)
+{
+    struct Row {
+        const char* What;
+        bool Connected;  // the fault hits the check of a connected reader, else the connection
+        SimK17::ReplyFault Fault;
+    };
+    const Row rows[] = {
+        {"connecting, bad CRC", false, SimK17::ReplyFault::BadCrc},
+        {"connecting, another letter", false, SimK17::ReplyFault::WrongLetter},
+        {"connecting, no reply", false, SimK17::ReplyFault::NoReply},
+        {"connected, wrong report", true, SimK17::ReplyFault::WrongReportId},
+        {"connected, letter without bit 7", true, SimK17::ReplyFault::MissingReplyBit},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        K17Rig rig;
+        SimK17 k17{DevIdent{kConnectedNr, kK17Type, kStoredVersion, 0}};
+        rig.hid.Plug(k17);
+        if (row.Connected)
+            rig.K17Step();
+        k17.FaultNextReply(row.Fault);
+
+        rig.K17Step();
+        ExpectAbsent(rig.win);
+        EXPECT_EQ(rig.hid.HeldCount(), 0U);
+        rig.K17Step();
+        ExpectShown(rig.win, kConnectedNr, kStoredVersion);
+        EXPECT_TRUE(rig.boxes.Boxes.empty());
+    }
+}
+
+TEST(K17Tab, SettingsWrittenAsChosen)
+{
+    struct Row {
+        const char* What;
+        const char* CardChar;
+        const char* IdChar;
+        bool ReadPhone;
+        const char* EndChar;
+        bool Enter;
+        K17Config Expected;
+    };
+    const Row rows[] = {
+        {"defaults", "brak", "brak", false, "brak", true, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}},
+        {"space, hash with the phone read, colon, Enter", "Sp.", "#", true, ":", true,
+         {0, 0x20, 0, 0, 0, 0, 0, 0, 0x2C, 0xA0, 0, 0, 0, 0xB3, 0, 0x80}},
+        {"VuRe character kept with the phone not read", "\\", "|", false, "_", false,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0x31, 0xB1, 0, 0, 0, 0xAD, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        ConnectedRig rig;
+        ShowCounter bar(rig.win.K17WrCfgBar);
+        Choose(rig.win.K17CardChrCb, row.CardChar);
+        SetTicked(rig.win.K17IdChkBx, true);
+        Choose(rig.win.K17IdChrCb, row.IdChar);
+        SetTicked(rig.win.K17IdChkBx, row.ReadPhone);
+        Choose(rig.win.K17EndChrCb, row.EndChar);
+        SetTicked(rig.win.K17EnterChkBx, row.Enter);
+
+        QTest::mouseClick(rig.win.K17WrCfgBtn, Qt::LeftButton);
+
+        EXPECT_EQ(Hex(rig.k17.Config()), Hex(row.Expected));
+        const auto& log = rig.k17.ConfigLog();
+        ASSERT_EQ(log.size(), 2U);
+        EXPECT_EQ(log[0].Payload.at(0), 0);
+        EXPECT_EQ(log[1].Payload.at(0), 1);
+        EXPECT_TRUE(rig.boxes.Boxes.empty());
+        EXPECT_EQ(bar.Shown, 1);
+        EXPECT_FALSE(rig.win.K17WrCfgBar->isVisible());
+        EXPECT_EQ(rig.win.K17WrCfgBar->value(), rig.win.K17WrCfgBar->maximum());
+        ExpectShown(rig.win, kConnectedNr, kStoredVersion);
+        EXPECT_FALSE(rig.win.PollSuspended);
+    }
+}
+
+TEST(K17Tab, RefusedPartStopsTheWrite)
+{
+    struct Row {
+        uint8_t RefusedPart;
+        size_t PartsSent;
+    };
+    for (const Row row : {Row{0, 1}, Row{1, 2}}) {
+        SCOPED_TRACE(row.RefusedPart);
+        ConnectedRig rig;
+        ShowCounter bar(rig.win.K17WrCfgBar);
+        rig.k17.RefuseConfigPart(row.RefusedPart);
+
+        QTest::mouseClick(rig.win.K17WrCfgBtn, Qt::LeftButton);
+
+        EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kRefusedBox});
+        EXPECT_EQ(rig.k17.ConfigLog().size(), row.PartsSent);
+        EXPECT_EQ(bar.Shown, 0);
+        // A refusal is no link failure: the reader stays connected.
+        EXPECT_TRUE(rig.win.K17Reader.IsOpen());
+        ExpectShown(rig.win, kConnectedNr, kStoredVersion);
+    }
+}
+
+TEST(K17Tab, LinkFailureWhileWritingClosesTheReader)
+{
+    struct Row {
+        const char* What;
+        SimK17::ReplyFault Fault;
+        bool StillAttached;
+    };
+    const Row rows[] = {
+        {"invalid reply", SimK17::ReplyFault::BadCrc, true},
+        {"reader gone", SimK17::ReplyFault::UnplugBeforeGet, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        ConnectedRig rig;
+        ShowCounter bar(rig.win.K17WrCfgBar);
+        rig.k17.FaultNextReply(row.Fault);
+
+        QTest::mouseClick(rig.win.K17WrCfgBtn, Qt::LeftButton);
+
+        EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kNoLinkBox});
+        EXPECT_FALSE(rig.win.K17Reader.IsOpen());
+        EXPECT_EQ(rig.hid.HeldCount(), 0U);
+        EXPECT_EQ(bar.Shown, 0);
+        ExpectAbsent(rig.win);
+
+        // The next step takes a reader that is still there and shows it again.
+        rig.K17Step();
+        if (row.StillAttached)
+            ExpectShown(rig.win, kConnectedNr, kStoredVersion);
+        else
+            ExpectAbsent(rig.win);
+        EXPECT_EQ(rig.boxes.Boxes.size(), 1U);
+    }
+}
+
+TEST(K17Tab, ChangingASettingGivesTheFocusBackToTheMemo)
+{
+    struct Row {
+        const char* What;
+        void (*Change)(TMainWin&);
+    };
+    const Row rows[] = {
+        {"card character", [](TMainWin& win) { Choose(win.K17CardChrCb, "Tab"); }},
+        {"end character", [](TMainWin& win) { Choose(win.K17EndChrCb, ";"); }},
+        {"VuRe character", [](TMainWin& win) { Choose(win.K17IdChrCb, "*"); }},
+        {"phone read ticked", [](TMainWin& win) { SetTicked(win.K17IdChkBx, !win.K17IdChkBx->isChecked()); }},
+    };
+    ConnectedRig rig;
+    SetTicked(rig.win.K17IdChkBx, true);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        rig.win.K17WrCfgBtn->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), rig.win.K17WrCfgBtn);
+        row.Change(rig.win);
+        EXPECT_EQ(QApplication::focusWidget(), rig.win.K17RdWin);
+    }
+}
+
+TEST(K17Tab, ReaderChangesMadeWhileAnotherTabIsShownAreDrawnLater)
+{
+    ConnectedRig rig;
+    rig.ShowTab(kReadersTabIndex);
+    rig.hid.Unplug(rig.k17);
+    rig.K17Step();
+    rig.ShowTab(kK17TabIndex);
+    ExpectAbsent(rig.win);
+
+    rig.hid.Plug(rig.k17);
+    rig.K17Step();
+    ExpectShown(rig.win, kConnectedNr, kStoredVersion);
+}
+
+TEST(K17Tab, OlderFirmwareIsUpgradedOnConnection)
+{
+    K17Rig rig;
+    SimK17 k17{DevIdent{77, kK17Type, 1, 0}};
+    k17.Firmware().SetExpectedImage(K17Image());
+    rig.hid.Plug(k17);
+
+    rig.K17Step();
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+    EXPECT_EQ(rig.dialog.findChild<QLabel*>("UpgrDevLbl")->text(), "Czytnik klawiaturowy VE-K17, Soft: 1");
+    EXPECT_FALSE(rig.dialog.isVisible());
+    EXPECT_EQ(k17.Ident().Soft, kStoredVersion);
+    // The upgrade closed the reader; it restarted and the next step finds it again.
+    ExpectAbsent(rig.win);
+
+    rig.K17Step();
+    ExpectShown(rig.win, 77, kStoredVersion);
+    EXPECT_EQ(k17.Firmware().ReceivedBlocks().size(), kImageBlocks * FirmwareCatalogue::kBlockSize);
+}
+
+TEST(K17Tab, FailedUpgradeDoesNotLeaveTheReaderShown)
+{
+    K17Rig rig;
+    SimK17 k17{DevIdent{77, kK17Type, 1, 0}};
+    k17.Firmware().RefuseBlock(1);
+    rig.hid.Plug(k17);
+
+    rig.K17Step();
+    EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
+    ExpectAbsent(rig.win);
+
+    rig.hid.Unplug(k17);
+    rig.K17Step();
+    ExpectAbsent(rig.win);
+}
+
+}  // namespace
