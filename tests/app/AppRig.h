@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ inline constexpr DevIdent kSecondManagerIdent{4661, 0x0101, 3, 96};
 // A plain reader (VE-F26) with tamper inputs 1 and 2.
 inline constexpr uint16_t kReaderType = 0x0146;
 inline constexpr uint32_t kBothTampers = (1u << 3) | (1u << 4);
+
+// Failure messages show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 inline std::string Hex(const std::vector<uint8_t>& bytes)
 {
