@@ -34,7 +34,8 @@ public:
     // One IN-pipe read; 0 when nothing came within the time-out or the read failed.
     size_t ReadBytes(uint8_t* buffer, size_t capacity);
     // The next whole, CRC-valid frame read in one piece into `buffer` (frame::kMaxLength
-    // bytes); 0 when a read brought nothing. Anything else read is dropped.
+    // bytes); 0 when a read brought nothing, or after kMaxReadsPerWait reads without one.
+    // Anything else read is dropped.
     size_t ReceiveFrame(uint8_t* buffer);
     // Builds and sends one frame; a payload over frame::kMaxPayload sends nothing.
     void SendFrame(uint8_t letter, const uint8_t* payload, size_t length);
