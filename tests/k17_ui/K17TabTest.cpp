@@ -1,6 +1,6 @@
 // The K17 tab on the simulated HID bench: the poll step, the tab's redraw, the keystroke
 // settings written to the reader, and the upgrade offered on connection. Ticks are run by hand
-// on a virtual clock; the window's own timer stays off.
+// on a virtual clock; the window's own timer is not connected.
 #include "app/TMainWin.h"
 #include "diag/RecordingPresenter.h"
 #include "readers/ui/TabColours.h"
@@ -8,6 +8,7 @@
 #include "sim/hid/SimHidBench.h"
 #include "sim/hid/SimK17.h"
 #include "sim/usb/SimUsbBench.h"
+#include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
@@ -30,8 +31,12 @@
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Failure messages show texts as text.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -54,8 +59,8 @@ private:
 const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 constexpr uint16_t kK17Type = 66;
+// The stand-in image of the K17's type has version 2.
 constexpr uint8_t kStoredVersion = 2;
-constexpr uint16_t kImageBlocks = 2;
 constexpr int kK17TabIndex = 1;
 constexpr int kReadersTabIndex = 0;
 
@@ -64,19 +69,6 @@ const RecordingPresenter::Box kTwoReadersBox{"Do komputera może być podłączo
 const RecordingPresenter::Box kRefusedBox{"K17 nie przyjmuje konfiguracji.", MsgKind::Error};
 const RecordingPresenter::Box kNoLinkBox{"Brak połączenia z czytnikiem klawiaturowym K17.", MsgKind::Error};
 const RecordingPresenter::Box kUpgradeFailedBox{"Błąd podczas wykonywania upgrade.", MsgKind::Error};
-
-// A stored K17 image of the catalogue's record layout, version kStoredVersion.
-std::vector<uint8_t> K17Image()
-{
-    std::vector<uint8_t> image(FirmwareCatalogue::RecordSize(kImageBlocks));
-    image[0] = static_cast<uint8_t>(kK17Type >> 8);
-    image[1] = static_cast<uint8_t>(kK17Type);
-    image[2] = kStoredVersion;
-    image[4] = static_cast<uint8_t>(kImageBlocks);
-    for (size_t i = FirmwareCatalogue::kHeaderSize; i < image.size(); ++i)
-        image[i] = static_cast<uint8_t>(i * 7);
-    return image;
-}
 
 std::string Hex(const K17Config& bytes)
 {
@@ -108,9 +100,8 @@ protected:
 struct K17Rig {
     K17Rig()
     {
-        // Ticks come from the test only.
-        win.PollOn = false;
-        win.OsdpTimer->stop();
+        // Ticks come from the test only: the timer still switches on and off, unconnected.
+        win.OsdpTimer->disconnect(&win);
         win.SetUpgradeInfoBx(&dialog);
         win.show();
         win.activateWindow();
@@ -135,7 +126,7 @@ struct K17Rig {
     SimUsbBench usb{clock};
     SimHidBench hid{clock};
     RecordingPresenter boxes;
-    FirmwareCatalogue catalogue{{K17Image()}};
+    FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
     TMainWin win{{usb, hid, clock}};
     TUpgradeInfoBx dialog{&win, catalogue, clock};
 };
@@ -359,6 +350,7 @@ TEST(K17Tab, SettingsWrittenAsChosen)
         EXPECT_EQ(rig.win.K17WrCfgBar->value(), rig.win.K17WrCfgBar->maximum());
         ExpectShown(rig.win, kConnectedNr, kStoredVersion);
         EXPECT_FALSE(rig.win.PollSuspended);
+        EXPECT_TRUE(rig.win.OsdpTimer->isActive());
     }
 }
 
@@ -430,7 +422,7 @@ TEST(K17Tab, ChangingASettingGivesTheFocusBackToTheMemo)
         {"card character", [](TMainWin& win) { Choose(win.K17CardChrCb, "Tab"); }},
         {"end character", [](TMainWin& win) { Choose(win.K17EndChrCb, ";"); }},
         {"VuRe character", [](TMainWin& win) { Choose(win.K17IdChrCb, "*"); }},
-        {"phone read ticked", [](TMainWin& win) { SetTicked(win.K17IdChkBx, !win.K17IdChkBx->isChecked()); }},
+        {"phone read box clicked", [](TMainWin& win) { SetTicked(win.K17IdChkBx, !win.K17IdChkBx->isChecked()); }},
     };
     ConnectedRig rig;
     SetTicked(rig.win.K17IdChkBx, true);
@@ -460,8 +452,11 @@ TEST(K17Tab, ReaderChangesMadeWhileAnotherTabIsShownAreDrawnLater)
 TEST(K17Tab, OlderFirmwareIsUpgradedOnConnection)
 {
     K17Rig rig;
+    const uint8_t* image = rig.catalogue.FindImage(kK17Type);
+    ASSERT_NE(image, nullptr);
+    const size_t blocks = FirmwareCatalogue::BlockCount(image);
     SimK17 k17{DevIdent{77, kK17Type, 1, 0}};
-    k17.Firmware().SetExpectedImage(K17Image());
+    k17.Firmware().SetExpectedImage(std::vector<uint8_t>(image, image + FirmwareCatalogue::RecordSize(blocks)));
     rig.hid.Plug(k17);
 
     rig.K17Step();
@@ -474,7 +469,7 @@ TEST(K17Tab, OlderFirmwareIsUpgradedOnConnection)
 
     rig.K17Step();
     ExpectShown(rig.win, 77, kStoredVersion);
-    EXPECT_EQ(k17.Firmware().ReceivedBlocks().size(), kImageBlocks * FirmwareCatalogue::kBlockSize);
+    EXPECT_EQ(k17.Firmware().ReceivedBlocks().size(), blocks * FirmwareCatalogue::kBlockSize);
 }
 
 TEST(K17Tab, FailedUpgradeDoesNotLeaveTheReaderShown)
