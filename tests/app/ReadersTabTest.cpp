@@ -2,6 +2,7 @@
 
 #include "readers/ui/TabColours.h"
 
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -92,6 +93,24 @@ TEST(ReadersTab, RowShowsTheReaderWithItsAddressState)
         EXPECT_EQ(Background(rig.Cell("TypeEdit", 0)), tabcolour::WindowBackground());
         EXPECT_TRUE(rig.Cell("TypeEdit", 1)->text().isEmpty());
     }
+}
+
+TEST(ReadersTab, OnlyTheShownTabIsRedrawn)
+{
+    AppRig rig;
+    rig.AddReader(1, 5);
+    rig.Connect();
+    auto* pages = rig.Find<QTabWidget>("AllSheetPgCtrl");
+    pages->setCurrentIndex(1);
+    rig.usb.Unplug(rig.manager);
+    rig.Tick();
+    EXPECT_EQ(rig.Cell("TypeEdit", 0)->text(), QStringLiteral("VE-F26"));
+    EXPECT_EQ(rig.Label("RdManagerLbl")->text(), QStringLiteral("RaVUVE Manager Nr: 4660, Soft: 3"));
+
+    pages->setCurrentIndex(0);
+    EXPECT_TRUE(rig.Cell("TypeEdit", 0)->text().isEmpty());
+    EXPECT_EQ(rig.Label("RdManagerLbl")->text(), QStringLiteral("Brak RaVUVE Managera"));
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
 }
 
 TEST(ReadersTab, OfflineRowTakesNoClick)
