@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+
+class BenchInstallation;
+class DevicesPanel;
+class FaultsPanel;
+class FirmwareCatalogue;
+class FirmwarePanel;
+class QLabel;
+class QTabWidget;
+class QTimer;
+class ReadersPanel;
+class TrafficView;
+
+// The bench's control window, beside the tool's main window: the simulated installation's
+// devices, the OSDP bus, firmware and faults, each on a tab, and the traffic of both links
+// below them. It follows what the tool does to the devices (a new address, an upgraded
+// version) on a timer of its own.
+class BenchControlWin : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kRefreshIntervalMs = 500;
+
+    // `keyboardWindow`: where the K17 types when the control window itself has the focus (the
+    // tool's main window); anywhere else it types into the active window.
+    BenchControlWin(BenchInstallation& installation, FirmwareCatalogue& catalogue, QWidget& keyboardWindow,
+                    QWidget* parent = nullptr);
+    ~BenchControlWin() override;
+    BenchControlWin(const BenchControlWin&) = delete;
+    BenchControlWin& operator=(const BenchControlWin&) = delete;
+
+    // Shows the devices as they are now; the refresh timer runs it.
+    void RefreshFromDevices();
+    void ShowStatus(const QString& text);
+
+    QTabWidget* Tabs = nullptr;
+    DevicesPanel* Devices = nullptr;
+    ReadersPanel* Readers = nullptr;
+    FirmwarePanel* Firmware = nullptr;
+    FaultsPanel* Faults = nullptr;
+    TrafficView* Traffic = nullptr;
+    QLabel* StatusLbl = nullptr;
+    QTimer* RefreshTimer = nullptr;
+
+private:
+    // The K17's keystrokes go to the active window, or to the main window while the control
+    // window (or no window of the program) is active.
+    void TypeFromK17(const std::string& text);
+
+    BenchInstallation& Installation;
+    QWidget& KeyboardWindow;
+};

@@ -1,0 +1,54 @@
+#include "RecordingHidPlatform.h"
+
+#include "diag/TraceSet.h"
+#include "link/CommandFrame.h"
+
+namespace {
+
+// Byte 0 of a report is its ID; the frame follows.
+constexpr size_t kFrameAt = 1;
+constexpr size_t kLengthFieldSize = 2;
+
+}  // namespace
+
+std::vector<std::string> RecordingHidPlatform::ListHidPaths() { return Inner.ListHidPaths(); }
+
+HidPlatform::Handle RecordingHidPlatform::OpenPath(const std::string& path) { return Inner.OpenPath(path); }
+
+bool RecordingHidPlatform::GetAttributes(Handle device, uint16_t& vendorId, uint16_t& productId)
+{
+    return Inner.GetAttributes(device, vendorId, productId);
+}
+
+bool RecordingHidPlatform::SetFeature(Handle device, const uint8_t* report, size_t length)
+{
+    const bool done = Inner.SetFeature(device, report, length);
+    if (done)
+        TraceReport(TraceSet::kToDevice, device, report, length);
+    return done;
+}
+
+bool RecordingHidPlatform::GetFeature(Handle device, uint8_t* report, size_t length)
+{
+    const bool done = Inner.GetFeature(device, report, length);
+    if (done)
+        TraceReport(TraceSet::kFromDevice, device, report, length);
+    return done;
+}
+
+void RecordingHidPlatform::ClosePath(Handle device) { Inner.ClosePath(device); }
+
+void RecordingHidPlatform::TraceReport(int32_t direction, Handle device, const uint8_t* report, size_t length)
+{
+    if (report == nullptr || length <= kFrameAt)
+        return;
+    const uint8_t* frameBytes = report + kFrameAt;
+    size_t count = length - kFrameAt;
+    if (count >= kLengthFieldSize) {
+        const size_t field = frame::ReadLe16(frameBytes);
+        if (field >= frame::kOverhead && field <= count)
+            count = field;
+    }
+    Trace.TraceData(direction, static_cast<int32_t>(count), frameBytes, static_cast<uint32_t>(device),
+                    TraceSet::kTraceClass);
+}

@@ -1,0 +1,43 @@
+#include "TrafficLog.h"
+
+#include "platform/Clock.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint64_t kFileTimeTicksPerMs = kFileTimeTicksPerSecond / 1000;
+constexpr uint64_t kFileTimeToUnixMs = kFileTimeToUnixSeconds * 1000;
+
+}  // namespace
+
+TrafficLog::TrafficLog(Clock& clock) : Time(clock) {}
+
+void TrafficLog::Record(TrafficLink link, bool toDevice, const uint8_t* bytes, size_t count)
+{
+    if (bytes == nullptr || count == 0)
+        return;
+    const size_t kept = std::min(count, kMaxFrameBytes);
+    const uint64_t fileTimeMs = Time.FileTimeUtc() / kFileTimeTicksPerMs;
+    TrafficFrame frame;
+    frame.AtMs = fileTimeMs > kFileTimeToUnixMs ? fileTimeMs - kFileTimeToUnixMs : 0;
+    frame.Link = link;
+    frame.ToDevice = toDevice;
+    frame.Bytes.assign(bytes, bytes + kept);
+    if (Kept.size() == kMaxFrames)
+        Kept.pop_front();
+    Kept.push_back(std::move(frame));
+    for (const auto& [number, listener] : Listeners)
+        listener(Kept.back());
+}
+
+int TrafficLog::AddListener(Listener listener)
+{
+    Listeners.emplace_back(NextListener, std::move(listener));
+    return NextListener++;
+}
+
+void TrafficLog::RemoveListener(int number)
+{
+    std::erase_if(Listeners, [number](const auto& entry) { return entry.first == number; });
+}

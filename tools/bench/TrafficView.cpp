@@ -1,0 +1,115 @@
+#include "TrafficView.h"
+
+#include "link/CommandFrame.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kLetterMask = 0x7F;
+constexpr char kFirstPrintable = ' ';
+constexpr char kLastPrintable = '~';
+
+}  // namespace
+
+TrafficView::TrafficView(TrafficLog& log, QWidget* parent) : QWidget(parent), Log(log)
+{
+    setObjectName(QStringLiteral("TrafficView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    layout->addLayout(bar);
+
+    ManagerChk = new QCheckBox(QStringLiteral("RaVUVE Manager (USB)"), this);
+    ManagerChk->setObjectName(QStringLiteral("TrafficManagerChk"));
+    ManagerChk->setChecked(true);
+    K17Chk = new QCheckBox(QStringLiteral("VE-K17 (HID)"), this);
+    K17Chk->setObjectName(QStringLiteral("TrafficK17Chk"));
+    K17Chk->setChecked(true);
+    PauseChk = new QCheckBox(QStringLiteral("Wstrzymaj"), this);
+    PauseChk->setObjectName(QStringLiteral("TrafficPauseChk"));
+    ClearBtn = new QPushButton(QStringLiteral("Wyczyść"), this);
+    ClearBtn->setObjectName(QStringLiteral("TrafficClearBtn"));
+    bar->addWidget(ManagerChk);
+    bar->addWidget(K17Chk);
+    bar->addStretch();
+    bar->addWidget(PauseChk);
+    bar->addWidget(ClearBtn);
+
+    Lines = new QPlainTextEdit(this);
+    Lines->setObjectName(QStringLiteral("TrafficLines"));
+    Lines->setReadOnly(true);
+    Lines->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Lines->setMaximumBlockCount(kMaxLines);
+    Lines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    layout->addWidget(Lines);
+
+    connect(ManagerChk, &QCheckBox::toggled, this, &TrafficView::Rebuild);
+    connect(K17Chk, &QCheckBox::toggled, this, &TrafficView::Rebuild);
+    connect(PauseChk, &QCheckBox::toggled, this, [this](bool paused) {
+        if (!paused)
+            Rebuild();
+    });
+    connect(ClearBtn, &QPushButton::clicked, this, [this] {
+        Log.Clear();
+        Lines->clear();
+    });
+
+    ListenerNumber = Log.AddListener([this](const TrafficFrame& frame) {
+        if (!PauseChk->isChecked() && Shown(frame))
+            Append(frame);
+    });
+    Rebuild();
+}
+
+TrafficView::~TrafficView() { Log.RemoveListener(ListenerNumber); }
+
+QString TrafficView::FrameText(const TrafficFrame& frame)
+{
+    const QString link = frame.Link == TrafficLink::Manager ? QStringLiteral("Manager") : QStringLiteral("K17    ");
+    const QString direction = frame.ToDevice ? QStringLiteral("→") : QStringLiteral("←");
+    QString letter = QStringLiteral(" ");
+    if (frame.Bytes.size() > frame::kLetterAt) {
+        const char code = static_cast<char>(frame.Bytes[frame::kLetterAt] & kLetterMask);
+        letter = code >= kFirstPrintable && code <= kLastPrintable ? QString(QChar::fromLatin1(code)) : QStringLiteral("?");
+    }
+    const size_t shown = std::min(frame.Bytes.size(), kShownBytes);
+    const QByteArray bytes(reinterpret_cast<const char*>(frame.Bytes.data()), static_cast<qsizetype>(shown));
+    QString text = QStringLiteral("%1 %2 %3  %4").arg(link, direction, letter, QString::fromLatin1(bytes.toHex(' ').toUpper()));
+    if (shown < frame.Bytes.size())
+        text += QStringLiteral(" … (%1 B)").arg(frame.Bytes.size());
+    return text;
+}
+
+bool TrafficView::Shown(const TrafficFrame& frame) const
+{
+    return frame.Link == TrafficLink::Manager ? ManagerChk->isChecked() : K17Chk->isChecked();
+}
+
+void TrafficView::Append(const TrafficFrame& frame)
+{
+    const QString time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(frame.AtMs)).toString(QStringLiteral("HH:mm:ss.zzz"));
+    Lines->appendPlainText(time + QStringLiteral("  ") + FrameText(frame));
+}
+
+void TrafficView::Rebuild()
+{
+    Lines->clear();
+    const auto& frames = Log.Frames();
+    // Only the frames the view can keep.
+    std::vector<const TrafficFrame*> shown;
+    for (auto it = frames.rbegin(); it != frames.rend() && shown.size() < static_cast<size_t>(kMaxLines); ++it)
+        if (Shown(*it))
+            shown.push_back(&*it);
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        Append(**it);
+}
