@@ -213,6 +213,12 @@ void TMainWin::RedrawChangedRows(uint32_t mask)
             RefreshActiveTab();
         }
         ReaderRow& row = Rows[static_cast<size_t>(i)];
+        if (i >= Manager.ReaderCount) {
+            // The reader left the list: its emptied entry is no reader to show, and the row's
+            // marks would never expire (expiry runs below the reader count only).
+            BlankRow(row);
+            continue;
+        }
         row.FillRow(entry, i == RdSelIdx);
         row.EnableRow(entry.Online);
     }

@@ -264,6 +264,8 @@ private:
     void SetTimerEnabled(bool enabled);
     // Step 4 of the connection: true when a second manager is attached (both are then closed).
     bool SecondManagerAttached();
+    // Empties a row's cells, disabled, in window colours; RowFilled stays.
+    void BlankRow(ReaderRow& row);
     // Gives readers with address 255 address 0; true when any had it.
     bool FixUnaddressedReaders(int count);
     // SuspendPoll, the operation, RefreshReadersTab, ResumePoll.

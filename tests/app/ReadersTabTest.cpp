@@ -113,6 +113,28 @@ TEST(ReadersTab, OnlyTheShownTabIsRedrawn)
     EXPECT_TRUE(rig.boxes.Boxes.empty());
 }
 
+TEST(ReadersTab, ARowWhoseReaderLeftTheListIsBlanked)
+{
+    AppRig rig;
+    rig.AddReader(1, 5);
+    SimReader& leaving = rig.AddReader(2, 6);
+    rig.Connect();
+    QTest::mouseClick(rig.Cell("TypeEdit", 1), Qt::LeftButton);
+    rig.manager.PushCard(leaving, {1, 2, 3, 4, 5, 6, 7, 8});
+    rig.Tick();
+    ASSERT_FALSE(rig.Cell("UidEdit", 1)->text().isEmpty());
+
+    rig.manager.Bus().Detach(leaving);
+    rig.Tick();
+    for (const char* stem : {"TypeEdit", "NrEdit", "SoftEdit", "BaudEdit", "AddrEdit", "UidEdit"})
+        EXPECT_TRUE(rig.Cell(stem, 1)->text().isEmpty()) << stem;
+    for (const char* stem : {"TypeEdit", "AddrEdit", "PwrEdit", "UidEdit"})
+        EXPECT_EQ(Background(rig.Cell(stem, 1)), tabcolour::WindowBackground()) << stem;
+    EXPECT_FALSE(rig.Cell<QPushButton>("ShowBtn", 1)->isEnabled());
+    EXPECT_TRUE(rig.Label("RdRdLbl")->text().isEmpty());
+    EXPECT_EQ(rig.Cell("TypeEdit", 0)->text(), QStringLiteral("VE-F26"));
+}
+
 TEST(ReadersTab, OfflineRowTakesNoClick)
 {
     AppRig rig;

@@ -100,11 +100,16 @@ void TMainWin::ResetReaderRows()
     for (ReaderRow& row : Rows) {
         if (!row.RowFilled)
             break;
-        row.ClearRow();
-        row.EnableRow(false);
-        row.ClearRowCards();
-        row.ClearRowStatus();
+        BlankRow(row);
     }
+}
+
+void TMainWin::BlankRow(ReaderRow& row)
+{
+    row.ClearRow();
+    row.EnableRow(false);
+    row.ClearRowCards();
+    row.ClearRowStatus();
 }
 
 void TMainWin::UpdateSelPanelState()
