@@ -189,6 +189,20 @@ TEST(Poll, AnUnlistedReadersEventEndsTheEventsOfTheStep)
     EXPECT_EQ(rig.Cell("PinEdit", 0)->text(), QStringLiteral("42"));
 }
 
+TEST(Poll, AManagerFloodingEventsDoesNotHoldTheTick)
+{
+    AppRig rig;
+    SimReader& reader = rig.AddReader(1, 5);
+    rig.Connect();
+    for (int i = 1; i <= 200; ++i)
+        rig.manager.PushPin(reader, std::to_string(i));
+    rig.Tick();
+    // 64 events a step; the list read still comes in the same step.
+    EXPECT_EQ(rig.Cell("PinEdit", 0)->text(), QStringLiteral("64"));
+    EXPECT_EQ(rig.Cell("TypeEdit", 0)->text(), QStringLiteral("VE-F26"));
+    EXPECT_TRUE(rig.usb.IsHeld(rig.manager));
+}
+
 TEST(Poll, MarksClearFiveToSixSecondsAfterTheLastEvent)
 {
     AppRig rig;
