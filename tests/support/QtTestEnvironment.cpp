@@ -19,7 +19,7 @@ public:
 
 private:
     int Argc = 1;
-    char Name[10] = "app_tests";
+    char Name[9] = "qt_tests";
     char* Argv[2] = {Name, nullptr};
     std::unique_ptr<QApplication> App;
 };
