@@ -125,6 +125,21 @@ TEST(ControlWindow, AddedReaderIsListedAndItsAddressFollowsTheBench)
     EXPECT_EQ(readers.ReaderAddrSpin->value(), 0);
 }
 
+TEST(ControlWindow, RefusedReaderWriteIsRefusedOnceOnly)
+{
+    BenchRig rig;
+    rig.Tick();
+    TMainWin& win = rig.Win();
+    win.RdTabEditClick(win.Rows[1].TypeEdit);
+    rig.Control().Readers->SelectReader(1);
+    rig.Control().Faults->ReaderRefuseBtn->click();
+    win.Cfg0WrBtn->click();
+    win.Cfg0WrBtn->click();
+
+    EXPECT_EQ(rig.BoxTexts(), (std::vector<std::string>{"Zapis konfiguracji do czytnika się nie powiódł.",
+                                                         "Konfiguracja zapisana do aktualnie wybranego czytnika."}));
+}
+
 // An upgrade asked for in the control window, as the tool runs it and shows its result.
 struct UpgradeCase {
     const char* Name;

@@ -42,6 +42,9 @@ inline QLineEdit* CardEdit(QWidget* parent, const char* name, const QString& ini
     edit->setMaxLength(kCardDigits);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]*")), edit));
     edit->setPlaceholderText(QStringLiteral("16 cyfr szesnastkowych"));
+    // Room for all 16 digits, and the frame around them.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(kCardDigits, QLatin1Char('D'))) +
+                          2 * edit->fontMetrics().averageCharWidth());
     return edit;
 }
 

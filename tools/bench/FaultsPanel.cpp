@@ -46,7 +46,8 @@ FaultsPanel::FaultsPanel(BenchInstallation& installation, ReaderChoice selectedR
                 QStringLiteral("Odmowa zapisu konfiguracji"));
 
     auto* hint = Label(this, "FaultsHintLbl",
-                       QStringLiteral("Błędny CRC program naprawia jednym ponowieniem; cisza zrywa połączenie. "
+                       QStringLiteral("Błędny CRC: łącze z RaVUVE Managerem ponawia zapytanie raz; łącze z VE-K17 nie "
+                                      "ponawia, więc program zamyka je do następnego kroku. Cisza zrywa połączenie. "
                                       "Odmowa dotyczy tylko najbliższego zapisu."));
     hint->setWordWrap(true);
     layout->addWidget(hint);

@@ -49,11 +49,12 @@ FirmwarePanel::FirmwarePanel(BenchInstallation& installation, FirmwareCatalogue&
                                      const char* blockName, const char* failName) {
         grid->addWidget(Label(box, nullptr, device), line, 0);
         Row row{Label(box, infoName), Button(box, olderName, QStringLiteral("Wersja poniżej obrazu")),
-                Named(new QSpinBox(box), blockName), Button(box, failName, QStringLiteral("Następny upgrade zawiedzie na bloku:"))};
-        grid->addWidget(row.Info, line, 1);
-        grid->addWidget(row.Older, line, 2);
-        grid->addWidget(row.Fail, line + 1, 1, 1, 1, Qt::AlignRight);
+                Named(new QSpinBox(box), blockName), Button(box, failName, QStringLiteral("Ustaw"))};
+        grid->addWidget(row.Info, line, 1, 1, 2);
+        grid->addWidget(row.Older, line, 3);
+        grid->addWidget(Label(box, nullptr, QStringLiteral("Następny upgrade zawiedzie na bloku:")), line + 1, 1);
         grid->addWidget(row.Block, line + 1, 2);
+        grid->addWidget(row.Fail, line + 1, 3);
         return row;
     };
     ManagerRow = makeRow(0, QStringLiteral("RaVUVE Manager"), "FwManagerInfoLbl", "FwManagerOlderBtn", "FwManagerBlockSpin",
@@ -98,7 +99,7 @@ void FirmwarePanel::Refresh()
     ShowRow(ReaderRow, reader != nullptr ? &reader->Ident() : nullptr, true);
 }
 
-void FirmwarePanel::ShowRow(const Row& row, const DevIdent* ident, bool tableBlocks)
+void FirmwarePanel::ShowRow(const Row& row, const DevIdent* ident, bool busReader)
 {
     if (ident == nullptr) {
         row.Info->setText(QStringLiteral("brak wybranego czytnika"));
@@ -114,16 +115,14 @@ void FirmwarePanel::ShowRow(const Row& row, const DevIdent* ident, bool tableBlo
         stored = QStringLiteral("obraz unieważniony po nieudanym upgradzie");
     else
         stored = QStringLiteral("brak obrazu dla typu %1").arg(ident->Type);
-    row.Info->setText(QStringLiteral("%1 Nr %2, Soft %3; %4")
-                          .arg(QString::fromUtf8(ShortName(*ident)))
-                          .arg(ident->Nr)
-                          .arg(ident->Soft)
-                          .arg(stored));
+    // A bus reader is named as the tool names it; the manager and the K17 by their type.
+    const QString device = busReader ? QString::fromUtf8(ShortName(*ident)) : QStringLiteral("typ %1").arg(ident->Type);
+    row.Info->setText(QStringLiteral("%1, Nr %2, Soft %3; %4").arg(device).arg(ident->Nr).arg(ident->Soft).arg(stored));
     row.Older->setEnabled(image != nullptr);
     row.Block->setEnabled(image != nullptr);
     row.Fail->setEnabled(image != nullptr);
     const int blocks = image != nullptr ? FirmwareCatalogue::BlockCount(image) : kLargestBlockIndex;
-    const int tail = tableBlocks ? static_cast<int>(FirmwareCatalogue::kTableBlocks) : 0;
+    const int tail = busReader ? static_cast<int>(FirmwareCatalogue::kTableBlocks) : 0;
     row.Block->setRange(0, std::max(0, std::min(kLargestBlockIndex, blocks + tail - 1)));
 }
 

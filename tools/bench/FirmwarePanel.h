@@ -51,9 +51,9 @@ private:
         QPushButton* Fail;
     };
     // One device's row: what it runs against what is stored, and whether the buttons apply.
-    // `ident` null: no such device now. `tableBlocks`: the reader sequence counts the four
-    // device-table blocks after the firmware blocks.
-    void ShowRow(const Row& row, const DevIdent* ident, bool tableBlocks);
+    // `ident` null: no such device now. A bus reader's sequence counts the four device-table
+    // blocks after the firmware blocks.
+    void ShowRow(const Row& row, const DevIdent* ident, bool busReader);
     // The stored image's version for a type, when the program carries a valid one.
     std::optional<int> StoredVersion(uint16_t type) const;
     void MakeManagerOlder();

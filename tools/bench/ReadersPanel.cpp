@@ -30,6 +30,8 @@ constexpr double kMaxVolts = 655.35;
 constexpr int kMaxRippleMv = 255 * kMvPerUnit;
 constexpr int kMaxAddressByte = 255;
 constexpr int kMaxPinCharacters = 8;
+constexpr int kListStretch = 2;
+constexpr int kDetailsStretch = 3;
 // Where a list record carries the supply values.
 constexpr size_t kSupplyUAt = 18;
 constexpr size_t kSupplyUppAt = 20;
@@ -68,8 +70,8 @@ ReadersPanel::ReadersPanel(BenchInstallation& installation, BenchStatus status, 
     auto* layout = new QHBoxLayout(this);
     auto* left = new QWidget(this);
     auto* right = new QWidget(this);
-    layout->addWidget(left, 1);
-    layout->addWidget(right, 1);
+    layout->addWidget(left, kListStretch);
+    layout->addWidget(right, kDetailsStretch);
     BuildList(left);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);

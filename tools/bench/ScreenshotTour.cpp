@@ -1,0 +1,109 @@
+#include "ScreenshotTour.h"
+
+#include "BenchSession.h"
+#include "DevicesPanel.h"
+#include "ReadersPanel.h"
+#include "sim/VirtualClock.h"
+#include "upgrade/EmbeddedFirmware.h"
+#include "upgrade/FirmwareCatalogue.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+constexpr int kReadersTab = 0;
+constexpr int kK17Tab = 1;
+// The K17 step runs on every third tick.
+constexpr int kK17StepTicks = 3;
+constexpr int kControlWidth = 640;
+constexpr int kControlHeight = 900;
+// Items of the K17's character lists.
+constexpr int kHashItem = 8;
+constexpr int kSelectedRow = 1;
+
+const char* const kControlShots[] = {"bench-devices.png", "bench-osdp-bus.png", "bench-firmware.png", "bench-faults.png"};
+
+void Tick(TMainWin& win, int count)
+{
+    for (int i = 0; i < count; ++i)
+        win.OsdpTimerTimer();
+}
+
+// A left click, as the mouse delivers it.
+void Click(QWidget* widget)
+{
+    const QPointF centre = QRectF(widget->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+bool Save(QWidget& widget, const QDir& directory, const char* name)
+{
+    QCoreApplication::processEvents();
+    return widget.grab().save(directory.filePath(QString::fromLatin1(name)), "PNG");
+}
+
+}  // namespace
+
+bool TakeScreenshots(const QString& directory)
+{
+    const QDir target(directory);
+    if (!target.exists() && !QDir().mkpath(directory))
+        return false;
+    VirtualClock clock;
+    FirmwareCatalogue catalogue(EmbeddedFirmwareImages());
+    BenchSession session(clock, catalogue);
+    TMainWin& win = session.MainWin;
+    BenchControlWin& control = session.Control;
+    // The tour sets the pace: the windows' own timers stay unconnected.
+    win.OsdpTimer->disconnect(&win);
+    control.RefreshTimer->disconnect(&control);
+    session.Show();
+    control.resize(kControlWidth, kControlHeight);
+    Tick(win, kK17StepTicks);
+
+    // A card at the first reader, a PIN at the G35 module, a tamper input at the third reader.
+    ReadersPanel& readers = *control.Readers;
+    readers.SelectReader(0);
+    readers.ReaderCardBtn->click();
+    readers.SelectReader(5);
+    readers.ReaderPinBtn->click();
+    readers.SelectReader(2);
+    readers.ReaderTamp1Chk->setChecked(true);
+    Tick(win, 1);
+    Click(win.Rows[kSelectedRow].TypeEdit);
+    Tick(win, 1);
+    bool saved = Save(win, target, "readers-tab.png");
+
+    win.AllSheetPgCtrl->setCurrentIndex(kK17Tab);
+    Tick(win, kK17StepTicks);
+    win.K17CardChrCb->setCurrentIndex(kHashItem);
+    win.K17WrCfgBtn->click();
+    control.Devices->K17CardBtn->click();
+    control.Devices->K17CardBtn->click();
+    saved = Save(win, target, "k17-tab.png") && saved;
+    win.AllSheetPgCtrl->setCurrentIndex(kReadersTab);
+
+    // The firmware and faults tabs show a reader the program carries an image for.
+    readers.SelectReader(0);
+    control.RefreshFromDevices();
+    for (int tab = 0; tab < control.Tabs->count(); ++tab) {
+        control.Tabs->setCurrentIndex(tab);
+        saved = Save(control, target, kControlShots[tab]) && saved;
+    }
+    return saved;
+}
