@@ -45,8 +45,6 @@ public:
     BulkPlatform& Bulk() { return RecordingBulk; }
     HidPlatform& Hid() { return RecordingHid; }
     TrafficLog& Traffic() { return Log; }
-    SimUsbBench& UsbBench() { return Usb; }
-    SimHidBench& HidBench() { return HidDevices; }
 
     // `which`: kFirst or kSecond.
     SimManager& Manager(int which) { return *Managers[Slot(which)]; }
