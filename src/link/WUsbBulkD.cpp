@@ -134,12 +134,14 @@ bool WUsbBulkD::ReadDeviceInformation()
                                 BulkPlatform::kLanguageUsEnglish, serial, sizeof serial, count))
         return false;
     // The count comes from the device: it may be odd, below the two header bytes, or more
-    // than the buffer holds. Only whole UTF-16 units inside the buffer are read.
+    // than the buffer holds. The text is the returned bytes inside the buffer, ended by a
+    // 16-bit zero after the last of them, so an odd last byte is the low half of a unit.
     count = std::min(count, sizeof serial);
-    const size_t units = count > kStringTextAt ? (count - kStringTextAt) / 2 : 0;
     char16_t text[kSerialTextCapacity] = {};
-    for (size_t i = 0; i < units; ++i)
-        text[i] = static_cast<char16_t>(serial[kStringTextAt + 2 * i] | (serial[kStringTextAt + 2 * i + 1] << 8));
+    for (size_t at = kStringTextAt; at < count; at += 2) {
+        const unsigned high = at + 1 < count ? serial[at + 1] : 0u;
+        text[(at - kStringTextAt) / 2] = static_cast<char16_t>(serial[at] | (high << 8));
+    }
     SerialNumber = ParseSerialNumber(text);
 
     uint8_t endpoints = 0;

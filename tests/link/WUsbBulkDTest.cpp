@@ -154,7 +154,8 @@ TEST(WUsbBulkD, SerialDescriptorCountIsCheckedBeforeUse)
     };
     const Row rows[] = {
         {"whole", twelve, std::nullopt, 0x12},
-        {"odd count drops the half unit", twelve, 5, 0x1},
+        // The byte behind an odd count is not the device's: the last unit's high half is zero.
+        {"odd count keeps the last byte as a unit's low half", {0x06, 0x03, '1', 0x00, '2', '0'}, 5, 0x12},
         {"count below the header", twelve, 1, 0},
         {"count zero", twelve, 0, 0},
         {"header only", twelve, 2, 0},
