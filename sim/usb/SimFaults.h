@@ -12,7 +12,7 @@ enum class SimFault : uint8_t {
     // request, the device answers only the second one, that is the resend.
     NoReply,
     BadCrc,       // the reply's last CRC byte is inverted
-    WrongLength,  // the reply's length field counts SimFaultPlan::kWrongLengthExtra bytes more than are sent
+    WrongLength,  // the length field counts SimFaultPlan::kWrongLengthExtra bytes more than are sent; CRC sound
     WrongLetter,  // the reply carries the request's letter without bit 7
     WrongKey,     // a pass-through reply names another reader's key (the target's key plus 1)
     // The request is carried out, but its reply is held back and sent in front of the reply to

@@ -304,13 +304,17 @@ void SimManager::Reply(uint8_t letter, const std::vector<uint8_t>& body, uint32_
     const auto has = [faults](SimFault fault) { return (faults & SimFaultPlan::Bit(fault)) != 0; };
     std::vector<uint8_t> frame =
         BuildFrame(has(SimFault::WrongLetter) ? letter : static_cast<uint8_t>(letter | kReplyBit), body);
-    if (has(SimFault::BadCrc))
-        frame.back() = static_cast<uint8_t>(~frame.back());
     if (has(SimFault::WrongLength)) {
+        // The CRC covers the lying field, so that only the length check can find the fault.
         const auto lying = static_cast<uint16_t>(Le16(frame.data()) + SimFaultPlan::kWrongLengthExtra);
         frame[0] = static_cast<uint8_t>(lying & 0xFF);
         frame[1] = static_cast<uint8_t>(lying >> 8);
+        const uint16_t crc = Crc16(frame.data(), frame.size() - 2, kCrc16Initial);
+        frame[frame.size() - 2] = static_cast<uint8_t>(crc & 0xFF);
+        frame[frame.size() - 1] = static_cast<uint8_t>(crc >> 8);
     }
+    if (has(SimFault::BadCrc))
+        frame.back() = static_cast<uint8_t>(~frame.back());
     if (has(SimFault::LateReply))
         HeldReplies.push_back(std::move(frame));
     else

@@ -68,6 +68,12 @@ TEST(CommandFrame, IsWholeRejectsShortMismatchedAndCorruptFrames)
     EXPECT_FALSE(frame::IsWhole(empty, 5));  // a frame without payload is never accepted
     out[n - 1] ^= 0x01;
     EXPECT_FALSE(frame::IsWhole(out, n));
+
+    // A length field that disagrees with the bytes read, under a CRC made over it.
+    frame::WriteLe16(out, static_cast<uint16_t>(n + 1));
+    frame::WriteLe16(out + n - 2, Crc16(out, n - 2, kCrc16Initial));
+    EXPECT_EQ(Crc16(out, n, kCrc16Initial), 0);
+    EXPECT_FALSE(frame::IsWhole(out, n));
 }
 
 }  // namespace

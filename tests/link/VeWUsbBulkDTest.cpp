@@ -1,6 +1,7 @@
 #include "LinkTestSupport.h"
 
 #include "link/CommandFrame.h"
+#include "link/Crc16.h"
 #include "link/VeWUsbBulkD.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,15 @@ Bytes Frame(uint8_t letter, const Bytes& payload)
     Bytes out(payload.size() + frame::kOverhead);
     out.resize(frame::Build(letter, payload.data(), payload.size(), out.data()));
     return out;
+}
+
+// The frame with its CRC made anew over whatever its other bytes now say.
+Bytes Resealed(Bytes frame)
+{
+    const uint16_t crc = Crc16(frame.data(), frame.size() - 2, kCrc16Initial);
+    frame[frame.size() - 2] = static_cast<uint8_t>(crc);
+    frame[frame.size() - 1] = static_cast<uint8_t>(crc >> 8);
+    return frame;
 }
 
 // A linked manager object whose first-use drain has run already.
@@ -139,8 +149,9 @@ TEST(VeWUsbBulkD, FailureTable)
 TEST(VeWUsbBulkD, AWaitDropsMalformedFramesAndGoesOn)
 {
     LinkedBench b;
-    Bytes lying = Frame(0xCD, Bytes(7, 0));  // 12 bytes whose length field says 20
+    Bytes lying = Frame(0xCD, Bytes(7, 0));  // 12 bytes whose length field says 20, CRC sound
     lying[0] = 20;
+    lying = Resealed(lying);
     Bytes badCrc = Frame(0xCD, Bytes(8, 0x11));
     badCrc.back() ^= 0x01;
     b.Device.QueueRaw(Frame(0xCD, {}));  // 5 bytes: no payload
@@ -215,15 +226,34 @@ TEST(VeWUsbBulkD, EventFramesArrivingDuringAWaitAreLost)
     EXPECT_EQ(b.Device.RequestCount('M'), 1u);
 }
 
-TEST(VeWUsbBulkD, ADeviceThatNeverStopsSendingEndsTheWait)
+// A device that never stops sending holds neither the drain nor a wait for ever: each ends
+// after its bound of reads that bring data.
+TEST(VeWUsbBulkD, ADeviceThatNeverStopsSendingEndsTheDrainAndTheWait)
 {
-    LinkedBench b;
-    SimReader reader(ReaderIdent(5, 1));
-    const size_t flood = 3 * VeWUsbBulkD::kMaxReadsPerWait;
-    for (size_t i = 0; i < flood; ++i)
-        b.Device.PushStatus(reader, 0, 0);
-    EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.Identify(); }, wusberr::kNoReply, 'M'));
-    EXPECT_EQ(b.Trace.CountOf(TraceSet::kFromDevice), 2 * VeWUsbBulkD::kMaxReadsPerWait);
+    constexpr size_t kFlood = 3 * VeWUsbBulkD::kMaxReadsPerWait;
+    struct Row {
+        const char* Name;
+        bool FloodBeforeLink;
+        size_t Reads;
+    };
+    const Row rows[] = {
+        {"flood before the drain", true, VeWUsbBulkD::kMaxDrainReads + 2 * VeWUsbBulkD::kMaxReadsPerWait},
+        {"flood after the drain", false, 2 * VeWUsbBulkD::kMaxReadsPerWait},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ManagerBench b;
+        SimReader reader(ReaderIdent(5, 1));
+        ASSERT_TRUE(b.Manager.Link());
+        if (!row.FloodBeforeLink) {
+            b.Manager.Identify();
+            b.Trace.Clear();
+        }
+        for (size_t i = 0; i < kFlood; ++i)
+            b.Device.PushStatus(reader, 0, 0);
+        EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.Identify(); }, wusberr::kNoReply, 'M'));
+        EXPECT_EQ(b.Trace.CountOf(TraceSet::kFromDevice), row.Reads);
+    }
 }
 
 TEST(VeWUsbBulkD, WriteBlockSendsTheIndexAndTheBlock)
