@@ -22,14 +22,8 @@ constexpr size_t kClockPayloadSize = 4;
 constexpr size_t kListCapacity = OsdpManager::kListRecordSize * OsdpManager::kMaxReaders;
 constexpr size_t kEventCapacity = kKeySize + OsdpManager::kEventDataSize;
 constexpr size_t kConfigBlockSize = 8;
-constexpr size_t kBlockIndexSize = 2;
-constexpr int kSendsPerExchange = 2;  // the request and its one resend
 // A list state above this value means online.
 constexpr uint8_t kHighestOfflineState = 2;
-// The pass-through frame: the key follows the letter, the payload follows the key.
-constexpr size_t kPassKeyAt = frame::kPayloadAt;
-constexpr size_t kPassPayloadAt = kPassKeyAt + kKeySize;
-constexpr size_t kPassOverhead = frame::kOverhead + kKeySize;
 
 // The reader list record.
 constexpr size_t kRecordCapFlagsAt = 8;
@@ -189,40 +183,15 @@ size_t OsdpManager::PassExchange(int index, uint8_t letter, const uint8_t* paylo
     if (index < 0 || static_cast<size_t>(index) >= ListedCount(ReaderCount))
         return 0;
     SetPipeTimeout(kPassTimeoutMs);
-    const uint32_t key = Readers[static_cast<size_t>(index)].Key();
-
-    // The pass-through frame is a plain frame whose payload begins with the key.
-    uint8_t request[frame::kMaxLength];
-    size_t requestLength = 0;
-    if (length <= kMaxPassPayload) {
-        uint8_t keyed[kKeySize + kMaxPassPayload];
-        WriteLe32(keyed, key);
-        if (length > 0)
-            std::memcpy(keyed + kKeySize, payload, length);
-        requestLength = frame::Build(letter, keyed, kKeySize + length, request);
-    }
-
-    const auto replyLetter = static_cast<uint8_t>(letter | frame::kReplyBit);
-    uint8_t received[frame::kMaxLength];
-    for (int send = 0; send < kSendsPerExchange; ++send) {
-        if (requestLength != 0)
-            SendBytes(request, requestLength);
-        size_t readsLeft = kMaxReadsPerWait;
-        for (;;) {
-            const size_t count = ReceiveFrame(received, readsLeft);
-            if (count == 0)
-                break;
-            // Another letter, a frame too short to hold a key, or another reader's key.
-            if (received[frame::kLetterAt] != replyLetter || count < kPassOverhead ||
-                ReadLe32(received + kPassKeyAt) != key)
-                continue;
-            const size_t replyLength = count - kPassOverhead;
-            if (replyLength > 0 && capacity > 0)
-                std::memcpy(reply, received + kPassPayloadAt, std::min(replyLength, capacity));
-            return replyLength;
-        }
-    }
-    Fail(wusberr::kNoReply, letter);
+    // The pass-through frame is a plain frame whose payload is the key, then the request's
+    // payload; its reply carries the same key in front. A request payload over
+    // kMaxPassPayload stays over the frame's limit here, so that nothing is sent.
+    uint8_t keyed[kKeySize + kMaxPassPayload + 1];
+    WriteLe32(keyed, Readers[static_cast<size_t>(index)].Key());
+    const size_t taken = std::min(length, kMaxPassPayload + 1);
+    if (taken > 0)
+        std::memcpy(keyed + kKeySize, payload, taken);
+    return Transact(letter, keyed, kKeySize + taken, kKeySize, reply, capacity);
 }
 
 uint8_t OsdpManager::PassRead(int index, uint8_t letter, const uint8_t* payload, size_t length, size_t capacity,
@@ -274,10 +243,8 @@ bool OsdpManager::WriteReaderConfigAll(const uint8_t* bytes)
 
 uint8_t OsdpManager::WriteReaderBlock(int index, uint16_t block, const uint8_t* bytes)
 {
-    uint8_t payload[kBlockIndexSize + kFirmwareBlockSize];
-    frame::WriteLe16(payload, block);
-    std::memcpy(payload + kBlockIndexSize, bytes, kFirmwareBlockSize);
-    return PassStatus(index, kReaderBlockLetter, payload, sizeof payload);
+    const BlockPayload payload = MakeBlockPayload(block, bytes);
+    return PassStatus(index, kReaderBlockLetter, payload.data(), payload.size());
 }
 
 void OsdpManager::CloseManager()

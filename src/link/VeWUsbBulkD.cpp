@@ -13,7 +13,6 @@ constexpr uint8_t kIdentifyLetter = 'M';
 constexpr uint8_t kBlockLetter = 'Y';
 constexpr size_t kStatusLength = 1;
 constexpr uint8_t kStatusAccepted = 0;
-constexpr size_t kBlockIndexSize = 2;
 constexpr int kSendsPerExchange = 2;  // the request and its one resend
 constexpr const char* kShortWriteText = "Nie wszystkie bajty zostały wysłane.";
 
@@ -79,41 +78,56 @@ void VeWUsbBulkD::SendFrame(uint8_t letter, const uint8_t* payload, size_t lengt
 {
     uint8_t out[frame::kMaxLength];
     const size_t count = frame::Build(letter, payload, length, out);
-    if (count == 0)
-        return;
     // A failed or short write shows up as a missing reply.
-    SendBytes(out, count);
+    if (count != 0)
+        SendBytes(out, count);
 }
 
-size_t VeWUsbBulkD::WaitReply(uint8_t letter, uint8_t* buffer, size_t capacity)
+std::optional<size_t> VeWUsbBulkD::WaitMatching(uint8_t letter, const uint8_t* prefix, size_t prefixLength,
+                                                uint8_t* buffer, size_t capacity)
 {
     uint8_t received[frame::kMaxLength];
     size_t readsLeft = kMaxReadsPerWait;
     for (;;) {
         const size_t count = ReceiveFrame(received, readsLeft);
         if (count == 0)
-            return 0;
-        if (received[frame::kLetterAt] != letter)
-            continue;  // lost to everybody, pushed events too
-        const size_t length = count - frame::kOverhead;
+            return std::nullopt;
+        const uint8_t* payload = received + frame::kPayloadAt;
+        const size_t payloadLength = count - frame::kOverhead;
+        // Dropped frames are lost to everybody, pushed events too.
+        if (received[frame::kLetterAt] != letter || payloadLength < prefixLength ||
+            (prefixLength > 0 && std::memcmp(payload, prefix, prefixLength) != 0))
+            continue;
+        const size_t length = payloadLength - prefixLength;
         if (length > 0 && capacity > 0)
-            std::memcpy(buffer, received + frame::kPayloadAt, std::min(length, capacity));
+            std::memcpy(buffer, payload + prefixLength, std::min(length, capacity));
         return length;
     }
+}
+
+size_t VeWUsbBulkD::WaitReply(uint8_t letter, uint8_t* buffer, size_t capacity)
+{
+    // A plain frame that arrived carries at least one payload byte, so 0 means none came.
+    return WaitMatching(letter, nullptr, 0, buffer, capacity).value_or(0);
+}
+
+size_t VeWUsbBulkD::Transact(uint8_t letter, const uint8_t* payload, size_t length, size_t prefixLength,
+                             uint8_t* reply, size_t capacity)
+{
+    const auto replyLetter = static_cast<uint8_t>(letter | frame::kReplyBit);
+    for (int send = 0; send < kSendsPerExchange; ++send) {
+        SendFrame(letter, payload, length);
+        if (const auto received = WaitMatching(replyLetter, payload, prefixLength, reply, capacity))
+            return *received;
+    }
+    Fail(wusberr::kNoReply, letter);
 }
 
 size_t VeWUsbBulkD::Exchange(uint8_t letter, const uint8_t* payload, size_t length, uint8_t* reply, size_t capacity,
                              uint32_t timeoutMs)
 {
     SetPipeTimeout(timeoutMs);
-    const auto replyLetter = static_cast<uint8_t>(letter | frame::kReplyBit);
-    for (int send = 0; send < kSendsPerExchange; ++send) {
-        SendFrame(letter, payload, length);
-        const size_t received = WaitReply(replyLetter, reply, capacity);
-        if (received != 0)
-            return received;
-    }
-    Fail(wusberr::kNoReply, letter);
+    return Transact(letter, payload, length, 0, reply, capacity);
 }
 
 void VeWUsbBulkD::Command(uint8_t letter, const uint8_t* payload, size_t length, uint32_t timeoutMs)
@@ -133,10 +147,16 @@ void VeWUsbBulkD::Identify()
     Ident = DevIdent::FromBytes(reply);
 }
 
+VeWUsbBulkD::BlockPayload VeWUsbBulkD::MakeBlockPayload(uint16_t index, const uint8_t* block)
+{
+    BlockPayload payload;
+    frame::WriteLe16(payload.data(), index);
+    std::memcpy(payload.data() + kBlockIndexSize, block, kFirmwareBlockSize);
+    return payload;
+}
+
 void VeWUsbBulkD::WriteBlock(uint16_t index, const uint8_t* block)
 {
-    uint8_t payload[kBlockIndexSize + kFirmwareBlockSize];
-    frame::WriteLe16(payload, index);
-    std::memcpy(payload + kBlockIndexSize, block, kFirmwareBlockSize);
-    Command(kBlockLetter, payload, sizeof payload, kBlockTimeoutMs);
+    const BlockPayload payload = MakeBlockPayload(index, block);
+    Command(kBlockLetter, payload.data(), payload.size(), kBlockTimeoutMs);
 }

@@ -3,8 +3,10 @@
 #include "link/WUsbBulkD.h"
 #include "readers/DevIdent.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 // The framed request/reply protocol over the bulk pipes, with one resend. Every operation may
 // throw WUsbErr; none catches, and no failure closes the link: the catcher decides.
@@ -15,6 +17,10 @@ public:
     static constexpr uint32_t kIdentifyTimeoutMs = 20;
     static constexpr uint32_t kBlockTimeoutMs = 2000;
     static constexpr size_t kFirmwareBlockSize = 520;
+    // A firmware block as the commands carry it: the block index (16-bit LE), then the block.
+    static constexpr size_t kBlockIndexSize = 2;
+    using BlockPayload = std::array<uint8_t, kBlockIndexSize + kFirmwareBlockSize>;
+    static BlockPayload MakeBlockPayload(uint16_t index, const uint8_t* block);
     // Scratch buffer of the first-use drain.
     static constexpr size_t kDrainBufferSize = 1000;
     // Reads that bring data end neither the drain nor a wait; a device that never stops
@@ -56,7 +62,20 @@ public:
     void WriteBlock(uint16_t index, const uint8_t* block);
 
 protected:
+    // SendFrame, then a wait for the frame with `letter` OR 0x80 whose payload begins with
+    // the first `prefixLength` bytes of `payload` (a pass-through request's key); sent and
+    // waited for once more when none came. Copies the reply payload behind the prefix (at
+    // most `capacity` bytes) and returns its whole length, which may be 0. Throws code 3 with
+    // `letter` after the second silent wait.
+    size_t Transact(uint8_t letter, const uint8_t* payload, size_t length, size_t prefixLength, uint8_t* reply,
+                    size_t capacity);
+
+private:
     // ReceiveFrame within a wait's read budget: every read counts against `readsLeft`, and
     // an exhausted budget ends the wait as if a read had brought nothing.
     size_t ReceiveFrame(uint8_t* buffer, size_t& readsLeft);
+    // One wait: the next frame with `letter` whose payload begins with the prefix; frames
+    // that do not match are dropped. Nothing when the wait ended without one.
+    std::optional<size_t> WaitMatching(uint8_t letter, const uint8_t* prefix, size_t prefixLength, uint8_t* buffer,
+                                       size_t capacity);
 };

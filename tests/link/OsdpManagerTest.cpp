@@ -149,7 +149,8 @@ TEST(OsdpManager, TheListEndsAtTheFirstRecordWithKeyZero)
 {
     ConnectedBench b;
     // 66 bytes: the first reader, an empty record, then a reader that is not taken.
-    const Bytes list = Concat(Concat(ListRecord(b.First), Bytes(SimReader::kListRecordSize, 0)), ListRecord(b.Third));
+    const SimReader stranger(ReaderIdent(999, 40));
+    const Bytes list = Concat(Concat(ListRecord(b.First), Bytes(SimReader::kListRecordSize, 0)), ListRecord(stranger));
     b.Device.Faults().ReplaceReply('N', list);
     EXPECT_EQ(b.Manager.ReadReaderList(), 0b010u);  // entry 1 was emptied
     EXPECT_EQ(b.Manager.ReaderCount, 1);
@@ -419,6 +420,8 @@ TEST(OsdpManager, PassCommandAndPassStatusRules)
         {"status 0", {0}, std::nullopt, std::nullopt},
         {"status 1", {1}, wusberr::kNoAck, std::nullopt},
         {"two bytes", {0, 0}, wusberr::kNoReply, wusberr::kNoReply},
+        // A reply without a status byte has come: no resend, but no status either.
+        {"key only", {}, wusberr::kNoReply, wusberr::kNoReply},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -496,16 +499,30 @@ TEST(OsdpManager, CloseManagerClosesAndZeroesTheIdentity)
     EXPECT_FALSE(b.Manager.LinkIsOpen());
 }
 
-TEST(OsdpManager, AManagerUnpluggedDuringTheListReadFailsItAfterTheResend)
+// After an unplug every call on the dead handles fails. A wait on the IN pipe reads silence; a
+// pipe time-out that has to reach the driver is refused. Either way the first command that
+// needs the link throws, which is how the poll notices the unplug in the same step.
+TEST(OsdpManager, AnUnpluggedManagerFailsTheNextCommandThatNeedsTheLink)
 {
-    ConnectedBench b;
-    b.Device.Faults().Inject(SimFault::UnplugMidExchange, 'N');
-    EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.ReadReaderList(); }, wusberr::kNoReply, 'N'));
-    EXPECT_EQ(b.Device.RequestCount('N'), 1u);
-    EXPECT_TRUE(b.Manager.LinkIsOpen());  // closing is the caller's task
-    // Every later call on the dead handles fails; the event fetch already at its time-out.
     std::array<uint8_t, OsdpManager::kEventDataSize> data{};
-    EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.FetchEvent(data.data()); }, wusberr::kPipeTimeout, 0));
+    {
+        SCOPED_TRACE("unplugged during the list read");
+        ConnectedBench b;
+        b.Device.Faults().Inject(SimFault::UnplugMidExchange, 'N');
+        EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.ReadReaderList(); }, wusberr::kNoReply, 'N'));
+        EXPECT_EQ(b.Device.RequestCount('N'), 1u);
+        EXPECT_TRUE(b.Manager.LinkIsOpen());  // closing is the caller's task
+        // The list read left 50 ms on the pipe; the fetch's 5 ms is refused.
+        EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.FetchEvent(data.data()); }, wusberr::kPipeTimeout, 0));
+    }
+    {
+        SCOPED_TRACE("unplugged between two event fetches");
+        ConnectedBench b;
+        EXPECT_EQ(b.Manager.FetchEvent(data.data()), OsdpManager::kNoEvent);
+        b.Bench.Unplug(b.Device);
+        EXPECT_EQ(b.Manager.FetchEvent(data.data()), OsdpManager::kNoEvent);  // 5 ms cached: silence
+        EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.ReadReaderList(); }, wusberr::kPipeTimeout, 0));
+    }
 }
 
 }  // namespace
