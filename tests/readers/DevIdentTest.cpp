@@ -39,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
         // bits 10, 11 and 15 are ignored by naming
         NamingCase{0x8D46, "VE-F26", "VE-F26 Nr: 1234, Soft: 7", "Kontroler VE-F26 Nr: 1234, Soft: 7"},
         // model class 7 holds the one non-ASCII kind name
-        NamingCase{0x02FC, "VE-G64", "VE-G64 Nr: 1234, Soft: 7", "Moduł VE-G64 Nr: 1234, Soft: 7"}));
+        NamingCase{0x02FC, "VE-G64", "VE-G64 Nr: 1234, Soft: 7", "Moduł VE-G64 Nr: 1234, Soft: 7"},
+        // code 800 opens the unknown classes; families 4 and 6 have no prefix and no +100
+        NamingCase{0x4320, "-Q00", "-Q00 Nr: 1234, Soft: 7", "Nieznany -Q00 Nr: 1234, Soft: 7"},
+        NamingCase{0x631F, "-G99", "-G99 Nr: 1234, Soft: 7", "Moduł -G99 Nr: 1234, Soft: 7"}));
 
 TEST(DevIdent, NumbersPrintWithoutPaddingUpToFiveDigits)
 {
