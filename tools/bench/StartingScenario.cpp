@@ -35,12 +35,12 @@ void BuildStartingScenario(BenchInstallation& installation)
 {
     SimManager& manager = installation.Manager(BenchInstallation::kFirst);
     manager.SetBusSpeed(kScenarioBusSpeed);
-    for (const auto& spec : kReaders) {
-        SimReader* reader = installation.AddReader(ReaderModelOf(spec.Type), spec.Nr, spec.Soft, spec.Address);
+    for (const auto& planned : kReaders) {
+        SimReader* reader = installation.AddReader(ReaderModelOf(planned.Type), planned.Nr, planned.Soft, planned.Address);
         if (reader == nullptr)
             break;
-        reader->SetOnline(spec.Online);
-        reader->SetSupply(spec.SupplyU, spec.SupplyUpp, spec.SupplyMaxUpp);
+        reader->SetOnline(planned.Online);
+        reader->SetSupply(planned.SupplyU, planned.SupplyUpp, planned.SupplyMaxUpp);
     }
     installation.SetManagerPlugged(BenchInstallation::kFirst, true);
     installation.SetK17Plugged(BenchInstallation::kFirst, true);
