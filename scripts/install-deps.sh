@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and ravuve-bench need, and those of the
-# Windows cross-build whose tests run under Wine (scripts/test-windows.sh).
+# Installs the Debian 12 packages that the build, the tests and ravuve-bench need.
+# With --windows also those of the Windows cross-build, whose tests run under Wine
+# (scripts/test-windows.sh).
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev
   libusb-1.0-0-dev libhidapi-dev
   libgtest-dev libgmock-dev libboost-dev libbenchmark-dev
-  g++-mingw-w64-x86-64-posix googletest wine64
 )
+windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64)
+case "${1:-}" in
+  "") ;;
+  --windows) packages+=("${windows_packages[@]}") ;;
+  *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+esac
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the core, the Windows back ends and the core tests with mingw-w64 and runs the
 # tests headless under Wine. The window is not cross-built: Debian ships no Qt for mingw.
-# Needs the packages of scripts/install-deps.sh. Builds in build/windows/.
+# Needs the packages of scripts/install-deps.sh --windows. Builds in build/windows/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build/windows"
