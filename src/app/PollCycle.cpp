@@ -34,7 +34,6 @@ constexpr size_t kCardNumberAt = 2;
 constexpr size_t kCardNumberSize = 8;
 
 constexpr uint8_t kUnaddressed = 0xFF;
-constexpr uint8_t kCmdSetAddress = 'A';
 
 // Supply values come in units of 10 mV.
 constexpr unsigned kSupplyUnitsPerVolt = 100;
@@ -45,6 +44,15 @@ void SetTextIfChanged(QLineEdit* edit, const QString& text)
 {
     if (edit->text() != text)
         edit->setText(text);
+}
+
+// Bit i set for every row index i from `first` up to, not including, `end`.
+uint32_t RowBits(int first, int end)
+{
+    uint32_t bits = 0;
+    for (int i = std::max(first, 0); i < end; ++i)
+        bits |= 1u << i;
+    return bits;
 }
 
 }  // namespace
@@ -117,7 +125,10 @@ void TMainWin::PollManager()
             HandleReaderEvent(index, payload);
         }
 
-        RedrawChangedRows(Manager.ReadReaderList());
+        // The list read marks only the first entry it empties; the rows behind it whose readers
+        // left the list as well are redrawn too.
+        const uint32_t changed = Manager.ReadReaderList();
+        RedrawChangedRows(changed | RowBits(Manager.ReaderCount, countAtStart));
         if (RdSelIdx >= 0 && RdSelIdx < kRowCount)
             ShowSelectedPower(Manager.Readers[static_cast<size_t>(RdSelIdx)]);
         RefreshActiveTab();
@@ -208,14 +219,15 @@ void TMainWin::RedrawChangedRows(uint32_t mask)
         if ((mask & 1) == 0)
             continue;
         const ReaderEntry& entry = Manager.Readers[static_cast<size_t>(i)];
-        if (i == RdSelIdx && !entry.Online) {
+        const bool listed = i < Manager.ReaderCount;
+        if (i == RdSelIdx && !(listed && entry.Online)) {
             RdSelIdx = -1;
             RefreshActiveTab();
         }
         ReaderRow& row = Rows[static_cast<size_t>(i)];
-        if (i >= Manager.ReaderCount) {
-            // The reader left the list: its emptied entry is no reader to show, and the row's
-            // marks would never expire (expiry runs below the reader count only).
+        if (!listed) {
+            // The reader left the list: its entry is no reader to show, and the row's marks
+            // would never expire (expiry runs below the reader count only).
             BlankRow(row);
             continue;
         }

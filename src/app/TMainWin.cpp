@@ -80,18 +80,13 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption, 
     return group;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
+// A push button or a check box with its caption.
+template <class Button>
+Button* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
 {
-    auto* button = Make<QPushButton>(parent, name, geometry);
+    auto* button = Make<Button>(parent, name, geometry);
     button->setText(caption);
     return button;
-}
-
-QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
-{
-    auto* box = Make<QCheckBox>(parent, name, geometry);
-    box->setText(caption);
-    return box;
 }
 
 QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items, const QRect& geometry)
@@ -116,7 +111,9 @@ void MakeDigitsOnly(QLineEdit* edit)
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
 }
 
-// A cell of the reader list: read-only, without tab stop.
+// A cell of the reader list: read-only, without tab stop. A disabled cell keeps the text
+// colour of an enabled one: an offline reader's cells and the event cells in the disabled
+// GroupBox2 are disabled, and their text must stay readable on their state colours.
 QLineEdit* MakeCell(QWidget* parent, const QString& name, const QRect& geometry, Qt::Alignment alignment)
 {
     auto* cell = new QLineEdit(parent);
@@ -125,18 +122,10 @@ QLineEdit* MakeCell(QWidget* parent, const QString& name, const QRect& geometry,
     cell->setReadOnly(true);
     cell->setFocusPolicy(Qt::ClickFocus);
     cell->setAlignment(alignment);
-    SetBackground(cell, tabcolour::WindowBackground());
-    return cell;
-}
-
-// An event cell sits in the disabled GroupBox2, which keeps it from taking input; its text
-// stays as readable as that of an enabled cell.
-QLineEdit* MakeEventCell(QWidget* parent, const QString& name, const QRect& geometry, Qt::Alignment alignment)
-{
-    auto* cell = MakeCell(parent, name, geometry, alignment);
     QPalette palette = cell->palette();
     palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
     cell->setPalette(palette);
+    SetBackground(cell, tabcolour::WindowBackground());
     return cell;
 }
 
@@ -186,7 +175,7 @@ TMainWin::TMainWin(const MainWinSeams& seams, QWidget* parent)
     BuildReadersTab(RdTabSheet);
     BuildK17Tab(K17TabSheet);
 
-    StartStopBtn = MakeButton(client, "StartStopBtn", QStringLiteral("Start/Stop"), {880, 976, 75, kButtonHeight});
+    StartStopBtn = MakeButton<QPushButton>(client, "StartStopBtn", QStringLiteral("Start/Stop"), {880, 976, 75, kButtonHeight});
     StartStopBtn->hide();
     TraceK17Win = MakeMemo(client, "TraceK17Win", {968, 8, 25, 369});
     TraceK17Win->setReadOnly(true);
@@ -301,25 +290,30 @@ void TMainWin::BuildReaderList(QWidget* page)
         const int eventTop = RowTop(kEventsFirstRowTop, r);
         for (const auto& [stem, left] : {std::pair{"PwrEdit", 16}, std::pair{"Tamp1Edit", 48}, std::pair{"Tamp2Edit", 72},
                                          std::pair{"UidEdit", 104}, std::pair{"TelEdit", 132}}) {
-            auto* cell = MakeEventCell(GroupBox2, RowName(stem, r), {left, eventTop, 17, kEditHeight}, Qt::AlignCenter);
+            auto* cell = MakeCell(GroupBox2, RowName(stem, r), {left, eventTop, 17, kEditHeight}, Qt::AlignCenter);
             SetBold(cell, true);
         }
-        MakeEventCell(GroupBox2, RowName("PinEdit", r), {164, eventTop, 57, kEditHeight}, Qt::AlignLeft | Qt::AlignVCenter);
+        MakeCell(GroupBox2, RowName("PinEdit", r), {164, eventTop, 57, kEditHeight}, Qt::AlignLeft | Qt::AlignVCenter);
     }
 
     // The event column labels stand over GroupBox2 but belong to the list: the box stays
-    // disabled (its cells take no input), while the labels follow the connection.
-    auto eventLabel = [this](const char* name, const QString& text, QRect geometry) {
-        return MakeLabel(RdListGrpBx, name, text, geometry.translated(kEventsLeft, kEventsTop), Qt::AlignCenter);
+    // disabled (its cells take no input), while the labels follow the connection. Their two
+    // lines fit between the box's frame and its first event row.
+    constexpr int kUpperLabelTop = 20;
+    constexpr int kLowerLabelTop = 34;
+    constexpr int kEventLabelHeight = 14;
+    auto eventLabel = [this](const char* name, const QString& text, int left, int top, int width) {
+        return MakeLabel(RdListGrpBx, name, text, QRect(left + kEventsLeft, top + kEventsTop, width, kEventLabelHeight),
+                         Qt::AlignCenter);
     };
-    TabPwrLbl = eventLabel("TabPwrLbl", QStringLiteral("Zas"), {10, 30, 29, kLabelHeight});
-    TabTampLbl = eventLabel("TabTampLbl", QStringLiteral("Tamper"), {40, 14, 56, kLabelHeight});
-    Tab1Lbl = eventLabel("Tab1Lbl", QStringLiteral("1"), {48, 30, 17, kLabelHeight});
-    Tab2Lbl = eventLabel("Tab2Lbl", QStringLiteral("2"), {72, 30, 17, kLabelHeight});
-    TabKartLbl = eventLabel("TabKartLbl", QStringLiteral("Karty"), {100, 14, 52, kLabelHeight});
-    TabUidLbl = eventLabel("TabUidLbl", QStringLiteral("UID"), {98, 30, 29, kLabelHeight});
-    TabTelLbl = eventLabel("TabTelLbl", QStringLiteral("VuRe"), {126, 30, 29, kLabelHeight});
-    TabPinLbl = eventLabel("TabPinLbl", QStringLiteral("PIN"), {164, 30, 57, kLabelHeight});
+    TabPwrLbl = eventLabel("TabPwrLbl", QStringLiteral("Zas"), 10, kLowerLabelTop, 29);
+    TabTampLbl = eventLabel("TabTampLbl", QStringLiteral("Tamper"), 40, kUpperLabelTop, 56);
+    Tab1Lbl = eventLabel("Tab1Lbl", QStringLiteral("1"), 48, kLowerLabelTop, 17);
+    Tab2Lbl = eventLabel("Tab2Lbl", QStringLiteral("2"), 72, kLowerLabelTop, 17);
+    TabKartLbl = eventLabel("TabKartLbl", QStringLiteral("Karty"), 100, kUpperLabelTop, 52);
+    TabUidLbl = eventLabel("TabUidLbl", QStringLiteral("UID"), 99, kLowerLabelTop, 27);
+    TabTelLbl = eventLabel("TabTelLbl", QStringLiteral("VuRe"), 127, kLowerLabelTop, 27);
+    TabPinLbl = eventLabel("TabPinLbl", QStringLiteral("PIN"), 164, kLowerLabelTop, 57);
 
     for (QLabel* label : {TabRdrLbl, TabTypeLbl, TabNrLbl, TabSoftLbl, TabBaudLbl, TabAddrLbl, TabShowLbl, TabPwrLbl,
                           TabTampLbl, Tab1Lbl, Tab2Lbl, TabKartLbl, TabUidLbl, TabTelLbl, TabPinLbl})
@@ -339,7 +333,7 @@ void TMainWin::BuildSelectedPanel(QWidget* page)
     RdAddrEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     MakeDigitsOnly(RdAddrEdit);
     RdAddrEdit->installEventFilter(this);
-    WrAddrBtn = MakeButton(RdSelGrpBx, "WrAddrBtn", QStringLiteral("Ustaw adres czytnika "), {120, 62, 193, kButtonHeight});
+    WrAddrBtn = MakeButton<QPushButton>(RdSelGrpBx, "WrAddrBtn", QStringLiteral("Ustaw adres czytnika "), {120, 62, 193, kButtonHeight});
     WrAddrBtn->setEnabled(false);
 
     RdZasGrpBx = MakeGroup(RdSelGrpBx, "RdZasGrpBx", QStringLiteral(" Zasilanie "), {16, 104, 297, 105});
@@ -360,16 +354,16 @@ void TMainWin::BuildSelectedPanel(QWidget* page)
                RdMaxUppLbl, RdMaxUppEdit, RdMaxUppmVLbl);
 
     RdCfgGrpBx = MakeGroup(RdSelGrpBx, "RdCfgGrpBx", QStringLiteral(" Konfiguracja "), {16, 220, 297, 153});
-    RdCfg0PinChkBx = MakeCheckBox(RdCfgGrpBx, "RdCfg0PinChkBx", QStringLiteral("PIN wysyłany w całości"), {16, 24, 273, 20});
+    RdCfg0PinChkBx = MakeButton<QCheckBox>(RdCfgGrpBx, "RdCfg0PinChkBx", QStringLiteral("PIN wysyłany w całości"), {16, 24, 273, 20});
     RdCfg0PinChkBx->setEnabled(false);
-    RdCfg0StarChkBx = MakeCheckBox(RdCfgGrpBx, "RdCfg0StarChkBx", QStringLiteral("gwiazdka kasuje wprowadzone cyfry"),
+    RdCfg0StarChkBx = MakeButton<QCheckBox>(RdCfgGrpBx, "RdCfg0StarChkBx", QStringLiteral("gwiazdka kasuje wprowadzone cyfry"),
                                    {16, 48, 273, 20});
     RdCfg0StarChkBx->setEnabled(false);
-    RdCfg0TrVuReChkBx = MakeCheckBox(RdCfgGrpBx, "RdCfg0TrVuReChkBx", QStringLiteral("Odczyt identyfikatora VuRe telefonu"),
+    RdCfg0TrVuReChkBx = MakeButton<QCheckBox>(RdCfgGrpBx, "RdCfg0TrVuReChkBx", QStringLiteral("Odczyt identyfikatora VuRe telefonu"),
                                      {16, 72, 273, 20});
-    Cfg0WrBtn = MakeButton(RdCfgGrpBx, "Cfg0WrBtn", QStringLiteral("Zapisz"), {16, 108, 113, kButtonHeight});
+    Cfg0WrBtn = MakeButton<QPushButton>(RdCfgGrpBx, "Cfg0WrBtn", QStringLiteral("Zapisz"), {16, 108, 113, kButtonHeight});
     Cfg0WrBtn->setEnabled(false);
-    Cfg0WrAllBtn = MakeButton(RdCfgGrpBx, "Cfg0WrAllBtn", QStringLiteral("Zapisz do wszystkich"), {144, 108, 137, kButtonHeight});
+    Cfg0WrAllBtn = MakeButton<QPushButton>(RdCfgGrpBx, "Cfg0WrAllBtn", QStringLiteral("Zapisz do wszystkich"), {144, 108, 137, kButtonHeight});
 
     RdCfg1GrpBx = MakeGroup(RdSelGrpBx, "RdCfg1GrpBx", QStringLiteral(" Konfiguracja VE-G35 "), {16, 384, 297, 201});
     RdCfg1Rd1TxtLbl = MakeLabel(RdCfg1GrpBx, "RdCfg1Rd1TxtLbl", QStringLiteral("Czytnik 1:"), {16, 26, 64, kLabelHeight});
@@ -388,7 +382,7 @@ void TMainWin::BuildSelectedPanel(QWidget* page)
     for (int t = 1; t <= kActivityTimeItems; ++t)
         times << QStringLiteral("%1s").arg(kActivityTimeStepSeconds * t);
     RdCfg1TimCb = MakeList(RdCfg1GrpBx, "RdCfg1TimCb", times, {184, 144, 65, kComboHeight});
-    Cfg1WrBtn = MakeButton(RdCfg1GrpBx, "Cfg1WrBtn", QStringLiteral("Zapisz"), {16, 172, 113, kButtonHeight});
+    Cfg1WrBtn = MakeButton<QPushButton>(RdCfg1GrpBx, "Cfg1WrBtn", QStringLiteral("Zapisz"), {16, 172, 113, kButtonHeight});
     for (QWidget* control : std::initializer_list<QWidget*>{RdCfg1Rd1TxtLbl, RdCfg1Rd1Lbl, RdCfg1Rd1RegLbl, RdCfg1Rd1IoCb,
                                                            RdCfg1Rd2TxtLbl, RdCfg1Rd2Lbl, RdCfg1Rd2RegLbl, RdCfg1Rd2IoCb,
                                                            RdCfg1TimLbl, RdCfg1TimCb, Cfg1WrBtn})
@@ -415,17 +409,17 @@ void TMainWin::BuildK17Tab(QWidget* page)
     K17CardChrCb = characterList(K17CfgBox, "K17CardChrCb", {224, 22, 65, 24});
 
     K17IdBox = MakeGroup(K17CfgBox, "K17IdBox", QString(), {8, 52, 289, 77});
-    K17IdChkBx = MakeCheckBox(K17IdBox, "K17IdChkBx", QStringLiteral("Czytać identyfikator VuRe telefonu"), {8, 12, 273, 20});
+    K17IdChkBx = MakeButton<QCheckBox>(K17IdBox, "K17IdChkBx", QStringLiteral("Czytać identyfikator VuRe telefonu"), {8, 12, 273, 20});
     K17IdChrLbl = MakeLabel(K17IdBox, "K17IdChrLbl", QStringLiteral("Znak poprzedzający VuRe:"), {8, 46, 200, kLabelHeight});
     K17IdChrCb = characterList(K17IdBox, "K17IdChrCb", {216, 42, 65, 24});
 
     K17EndBox = MakeGroup(K17CfgBox, "K17EndBox", QStringLiteral(" Na koniec "), {304, 16, 209, 113});
     K17EndChrLbl = MakeLabel(K17EndBox, "K17EndChrLbl", QStringLiteral("Znak:"), {16, 34, 40, kLabelHeight});
     K17EndChrCb = characterList(K17EndBox, "K17EndChrCb", {64, 30, 65, 24});
-    K17EnterChkBx = MakeCheckBox(K17EndBox, "K17EnterChkBx", QStringLiteral("Enter"), {16, 72, 120, 20});
+    K17EnterChkBx = MakeButton<QCheckBox>(K17EndBox, "K17EnterChkBx", QStringLiteral("Enter"), {16, 72, 120, 20});
     K17EnterChkBx->setChecked(true);
 
-    K17WrCfgBtn = MakeButton(K17CfgBox, "K17WrCfgBtn", QStringLiteral("Zapisz konfigurację"), {16, 138, 161, kButtonHeight});
+    K17WrCfgBtn = MakeButton<QPushButton>(K17CfgBox, "K17WrCfgBtn", QStringLiteral("Zapisz konfigurację"), {16, 138, 161, kButtonHeight});
     K17WrCfgBar = Make<QProgressBar>(K17CfgBox, "K17WrCfgBar", {36, 166, 121, 12});
     K17WrCfgBar->setTextVisible(false);
     K17WrCfgBar->hide();

@@ -275,6 +275,10 @@ private:
     // The selection, when it still names a listed reader.
     bool SelectionListed() const;
     void ReportReaderGone();
+    // WriteReaderCfg and WriteG35Cfg: the checks, then `block` built by `build` to the selected
+    // reader, with the box for its answer.
+    void WriteSelectedReaderBlock(uint8_t block, ReaderCfg (TMainWin::*build)() const, const char* writtenText,
+                                  const char* failedText);
     // One 'c' page of a G35 module into `page`; false when the module answered a status byte
     // instead of the 8 data bytes. Any other reply length is a link failure.
     bool ReadG35Page(int row, uint8_t pageNumber, std::array<uint8_t, 8>& page);

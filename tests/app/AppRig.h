@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -50,6 +51,19 @@ inline std::string Hex(const std::vector<uint8_t>& bytes)
     }
     return text;
 }
+
+// Runs a callback whenever a box is shown, and records the box; installs itself for its
+// lifetime, over the rig's presenter.
+class CallbackPresenter : public RecordingPresenter {
+public:
+    void Present(const std::string& utf8Text, MsgKind kind) override
+    {
+        RecordingPresenter::Present(utf8Text, kind);
+        if (OnBox)
+            OnBox();
+    }
+    std::function<void()> OnBox;
+};
 
 // The window and its upgrade dialog on a simulated installation and a virtual clock, with the
 // recording presenter installed. Ticks run only when a test calls Tick(): the real timer still

@@ -144,6 +144,49 @@ TEST(MainWinLayout, WindowAndTabs)
     EXPECT_TRUE(rig.Timer()->isActive());
 }
 
+TEST(MainWinLayout, Geometry)
+{
+    AppRig rig;
+    struct GeometryRow {
+        const char* Name;
+        QRect Rect;  // relative to the parent
+    };
+    for (const GeometryRow& row : {GeometryRow{"TraceManWin", {968, 376, 25, 553}}, GeometryRow{"AllSheetPgCtrl", {8, 8, 961, 961}},
+                                   GeometryRow{"RdManagerLbl", {640, 24, 281, 20}}, GeometryRow{"RdBaudLbl", {616, 66, 225, 16}},
+                                   GeometryRow{"RdListGrpBx", {16, 12, 577, 909}}, GeometryRow{"GroupBox2", {320, 16, 241, 881}},
+                                   GeometryRow{"RdRdBox", {608, 104, 329, 57}}, GeometryRow{"RdSelGrpBx", {608, 176, 329, 601}},
+                                   GeometryRow{"K17Box", {16, 24, 921, 257}}, GeometryRow{"TraceK17Win", {968, 8, 25, 369}}}) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(rig.Find<QWidget>(row.Name)->geometry(), row.Rect);
+    }
+    const QRect speeds = rig.Combo("RdBaudCb")->geometry();
+    EXPECT_EQ(QRect(speeds.x(), speeds.y(), speeds.width(), 0), QRect(848, 64, 73, 0));
+    for (const char* name : {"RdUEdit", "RdUppEdit", "RdMaxUppEdit"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(rig.Edit(name)->width(), 33);
+        EXPECT_TRUE(rig.Edit(name)->isReadOnly());
+    }
+    const QRect bar = rig.Find<QWidget>("K17WrCfgBar")->geometry();
+    EXPECT_EQ(bar.size(), QSize(121, 12));
+    EXPECT_GT(bar.top(), rig.Button("K17WrCfgBtn")->geometry().bottom());
+}
+
+TEST(MainWinLayout, EventColumnLabelsStandInsideTheEventsBoxAboveItsRows)
+{
+    AppRig rig;
+    auto* events = rig.Find<QGroupBox>("GroupBox2");
+    std::vector<QRect> placed;
+    for (const char* name : {"TabPwrLbl", "TabTampLbl", "Tab1Lbl", "Tab2Lbl", "TabKartLbl", "TabUidLbl", "TabTelLbl", "TabPinLbl"}) {
+        SCOPED_TRACE(name);
+        const QRect label = rig.Label(name)->geometry().translated(-events->pos());
+        EXPECT_TRUE(events->contentsRect().contains(label));
+        EXPECT_LT(label.bottom(), rig.Cell("PwrEdit", 0)->y());
+        for (const QRect& other : placed)
+            EXPECT_FALSE(label.intersects(other));
+        placed.push_back(label);
+    }
+}
+
 TEST(MainWinLayout, SmallerWindowScrollsItsContent)
 {
     AppRig rig;

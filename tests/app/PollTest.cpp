@@ -4,26 +4,12 @@
 
 #include <QTest>
 
-#include <functional>
-
 namespace {
 
 const QString kMark = QString(QChar(0x2714));
 const std::string kTwoManagers = "Do komputera może być podłączony tylko jeden OSDP Manager.";
 const std::string kNoManager = "Brak połączenia z RaVUVE Managerem.";
 constexpr uint16_t kStandInType = 66;
-
-// Runs a callback whenever a box is shown, and records the box.
-class CallbackPresenter : public RecordingPresenter {
-public:
-    void Present(const std::string& utf8Text, MsgKind kind) override
-    {
-        RecordingPresenter::Present(utf8Text, kind);
-        if (OnBox)
-            OnBox();
-    }
-    std::function<void()> OnBox;
-};
 
 QString ManagerLabel(const DevIdent& ident)
 {
@@ -283,6 +269,9 @@ TEST(Poll, OfflineReaderTurnsYellowAndBack)
     for (const char* stem : {"TypeEdit", "NrEdit", "SoftEdit", "BaudEdit", "AddrEdit", "PwrEdit", "Tamp1Edit", "Tamp2Edit"})
         EXPECT_EQ(Background(rig.Cell(stem, 0)), tabcolour::Yellow) << stem;
     EXPECT_FALSE(rig.Cell("TypeEdit", 0)->isEnabled());
+    // The disabled cells' text stays readable on the yellow.
+    const QPalette offline = rig.Cell("NrEdit", 0)->palette();
+    EXPECT_EQ(offline.color(QPalette::Disabled, QPalette::Text), offline.color(QPalette::Active, QPalette::Text));
 
     reader.SetOnline(true);
     rig.Tick();
@@ -365,6 +354,21 @@ TEST(Poll, FirstReaderFirmwarePassComesOnTheNinthStep)
     rig.Tick();
     EXPECT_GT(Requests(reader, 'u'), 0u);
     EXPECT_TRUE(rig.boxes.Boxes.empty());
+}
+
+TEST(Poll, AFailedReaderFirmwarePassIsRetriedFortyOneStepsLater)
+{
+    AppRig rig(EmbeddedFirmwareImages());
+    // An offline reader that needs an upgrade is not dealt with: the pass fails.
+    SimReader& reader = rig.AddReader(1, 5, false, kStandInType);
+    reader.SetSoft(1);
+    rig.Connect();
+    rig.Tick(8);
+    reader.SetOnline(true);
+    rig.Tick(40);
+    EXPECT_EQ(Requests(reader, 'u'), 0u);
+    rig.Tick();
+    EXPECT_GT(Requests(reader, 'u'), 0u);
 }
 
 TEST(Poll, Address255IsFixedBeforeAnyFirmwarePass)

@@ -154,6 +154,22 @@ TEST(ReaderOperations, ShowButtonMakesTheReaderKnownAndSelectsIt)
     EXPECT_TRUE(rig.boxes.Boxes.empty());
 }
 
+TEST(ReaderOperations, ShowButtonWithoutManagerReportsBeforeHoldingThePoll)
+{
+    AppRig rig;
+    CallbackPresenter presenter;
+    std::vector<bool> timerActive;
+    presenter.OnBox = [&] { timerActive.push_back(rig.Timer()->isActive()); };
+    SimReader& reader = rig.AddReader(1, 5);
+    rig.Connect();
+    rig.usb.Unplug(rig.manager);
+    QTest::mouseClick(rig.Cell<QPushButton>("ShowBtn", 0), Qt::LeftButton);
+    EXPECT_EQ(presenter.Boxes, Boxes({{kNoManager, MsgKind::Error}}));
+    EXPECT_EQ(timerActive, std::vector<bool>({true}));
+    EXPECT_TRUE(Sent(reader, 'S').empty());
+    EXPECT_TRUE(rig.Timer()->isActive());
+}
+
 TEST(ReaderOperations, RefusedShowIsALinkFailure)
 {
     AppRig rig;
@@ -316,6 +332,21 @@ TEST(ReaderOperations, WriteToAllOnlineReaders)
     rig.boxes.Boxes.clear();
     QTest::mouseClick(rig.Button("Cfg0WrAllBtn"), Qt::LeftButton);
     EXPECT_EQ(rig.boxes.Boxes, Boxes({{kAllWritten, MsgKind::Information}}));
+}
+
+TEST(ReaderOperations, WriteToAllEndsAtALinkFailure)
+{
+    AppRig rig;
+    SimReader& first = rig.AddReader(1, 5);
+    SimReader& silent = rig.AddReader(2, 6);
+    SimReader& third = rig.AddReader(3, 7);
+    rig.Connect();
+    silent.Faults().Inject(SimFault::NoReply, 'C', SimFaultPlan::kAlways);
+    QTest::mouseClick(rig.Button("Cfg0WrAllBtn"), Qt::LeftButton);
+    ExpectSent(first, 'C', {{0, 0, 0, 0, 0, 0, 0, 0, 0}});
+    EXPECT_TRUE(Sent(third, 'C').empty());
+    EXPECT_EQ(rig.boxes.Boxes, Boxes({{kNoManager, MsgKind::Error}}));
+    EXPECT_FALSE(rig.usb.IsHeld(rig.manager));
 }
 
 TEST(ReaderOperations, WriteToAllUsesNoSelection)

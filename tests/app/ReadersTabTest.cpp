@@ -64,6 +64,7 @@ TEST(ReadersTab, BusSpeedListFollowsTheManager)
         rig.usb.Unplug(rig.manager);
         rig.Tick();
         EXPECT_EQ(rig.Combo("RdBaudCb")->currentIndex(), -1);
+        EXPECT_EQ(rig.Combo("RdBaudCb")->placeholderText(), row.Item >= 0 ? QStringLiteral("  ---  ") : QString());
         EXPECT_FALSE(rig.Combo("RdBaudCb")->isEnabled());
         EXPECT_FALSE(rig.Label("RdBaudLbl")->isEnabled());
     }
@@ -113,26 +114,38 @@ TEST(ReadersTab, OnlyTheShownTabIsRedrawn)
     EXPECT_TRUE(rig.boxes.Boxes.empty());
 }
 
-TEST(ReadersTab, ARowWhoseReaderLeftTheListIsBlanked)
+TEST(ReadersTab, RowsWhoseReadersLeftTheListAreBlanked)
 {
-    AppRig rig;
-    rig.AddReader(1, 5);
-    SimReader& leaving = rig.AddReader(2, 6);
-    rig.Connect();
-    QTest::mouseClick(rig.Cell("TypeEdit", 1), Qt::LeftButton);
-    rig.manager.PushCard(leaving, {1, 2, 3, 4, 5, 6, 7, 8});
-    rig.Tick();
-    ASSERT_FALSE(rig.Cell("UidEdit", 1)->text().isEmpty());
+    struct LeaveRow {
+        const char* Case;
+        std::vector<int> Leaving;  // the last rows of three; the last one is selected
+    };
+    for (const LeaveRow& row : {LeaveRow{"one reader", {2}}, LeaveRow{"two readers at once", {1, 2}}}) {
+        SCOPED_TRACE(row.Case);
+        AppRig rig;
+        for (uint16_t nr = 1; nr <= 3; ++nr)
+            rig.AddReader(nr, static_cast<uint8_t>(nr + 4));
+        rig.Connect();
+        QTest::mouseClick(rig.Cell("TypeEdit", 2), Qt::LeftButton);
+        rig.manager.PushCard(*rig.readers[2], {1, 2, 3, 4, 5, 6, 7, 8});
+        rig.Tick();
+        ASSERT_FALSE(rig.Cell("UidEdit", 2)->text().isEmpty());
 
-    rig.manager.Bus().Detach(leaving);
-    rig.Tick();
-    for (const char* stem : {"TypeEdit", "NrEdit", "SoftEdit", "BaudEdit", "AddrEdit", "UidEdit"})
-        EXPECT_TRUE(rig.Cell(stem, 1)->text().isEmpty()) << stem;
-    for (const char* stem : {"TypeEdit", "AddrEdit", "PwrEdit", "UidEdit"})
-        EXPECT_EQ(Background(rig.Cell(stem, 1)), tabcolour::WindowBackground()) << stem;
-    EXPECT_FALSE(rig.Cell<QPushButton>("ShowBtn", 1)->isEnabled());
-    EXPECT_TRUE(rig.Label("RdRdLbl")->text().isEmpty());
-    EXPECT_EQ(rig.Cell("TypeEdit", 0)->text(), QStringLiteral("VE-F26"));
+        for (int r : row.Leaving)
+            rig.manager.Bus().Detach(*rig.readers[static_cast<size_t>(r)]);
+        rig.Tick();
+        for (int r : row.Leaving) {
+            SCOPED_TRACE(r);
+            for (const char* stem : {"TypeEdit", "NrEdit", "SoftEdit", "BaudEdit", "AddrEdit", "UidEdit"})
+                EXPECT_TRUE(rig.Cell(stem, r)->text().isEmpty()) << stem;
+            for (const char* stem : {"TypeEdit", "AddrEdit", "PwrEdit", "UidEdit"})
+                EXPECT_EQ(Background(rig.Cell(stem, r)), tabcolour::WindowBackground()) << stem;
+            EXPECT_FALSE(rig.Cell<QPushButton>("ShowBtn", r)->isEnabled());
+        }
+        EXPECT_TRUE(rig.Label("RdRdLbl")->text().isEmpty());
+        EXPECT_FALSE(rig.Button("Cfg0WrBtn")->isEnabled());
+        EXPECT_EQ(rig.Cell("TypeEdit", 0)->text(), QStringLiteral("VE-F26"));
+    }
 }
 
 TEST(ReadersTab, OfflineRowTakesNoClick)

@@ -19,7 +19,6 @@ namespace {
 constexpr uint8_t kCmdBusSpeed = 'b';
 constexpr uint8_t kCmdShow = 'S';
 constexpr uint8_t kCmdG35Read = 'c';
-constexpr uint8_t kCmdSetAddress = 'A';
 // The reader makes itself known to the operator.
 constexpr uint8_t kShowYourself = 5;
 constexpr uint8_t kG35SettingsPage = 1;
@@ -270,16 +269,22 @@ void TMainWin::SetReaderAddress()
 
 void TMainWin::WriteReaderCfg()
 {
+    WriteSelectedReaderBlock(kReaderOptionsBlock, &TMainWin::BuildReaderCfg, kCfgWrittenText, kCfgFailedText);
+}
+
+void TMainWin::WriteSelectedReaderBlock(uint8_t block, ReaderCfg (TMainWin::*build)() const, const char* writtenText,
+                                        const char* failedText)
+{
     if (!SelectionListed())
         return;
     if (!EnsureManager() || !EnsureSelectedReader())
         return;
-    const ReaderCfg cfg = BuildReaderCfg();
-    WithLinkGuard([this, &cfg] {
-        if (Manager.WriteReaderConfig(RdSelIdx, kReaderOptionsBlock, cfg.data()))
-            InfoBox(kCfgWrittenText);
+    const ReaderCfg bytes = (this->*build)();
+    WithLinkGuard([&] {
+        if (Manager.WriteReaderConfig(RdSelIdx, block, bytes.data()))
+            InfoBox(writtenText);
         else
-            ErrorBox(kCfgFailedText);
+            ErrorBox(failedText);
     });
 }
 
@@ -299,15 +304,6 @@ void TMainWin::WriteReaderCfgAll()
 
 void TMainWin::WriteG35Cfg()
 {
-    if (!SelectionListed())
-        return;
-    if (!EnsureManager() || !EnsureSelectedReader())
-        return;
-    const G35Cfg cfg = BuildG35Cfg();
-    WithLinkGuard([this, &cfg] {
-        if (Manager.WriteReaderConfig(RdSelIdx, kG35SettingsBlock, cfg.data()))
-            InfoBox(kG35WrittenText);
-        else
-            ErrorBox(kG35FailedText);
-    });
+    // The button is enabled only while a G35 is selected, so the type is not tested again.
+    WriteSelectedReaderBlock(kG35SettingsBlock, &TMainWin::BuildG35Cfg, kG35WrittenText, kG35FailedText);
 }

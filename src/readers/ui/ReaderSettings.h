@@ -28,3 +28,5 @@ inline constexpr uint8_t kG35ModeMask = 0x03;
 
 // The highest OSDP address a reader may be given.
 inline constexpr int kMaxReaderAddress = 126;
+// The pass-through command that gives a reader its OSDP address (one byte, 0 for none).
+inline constexpr uint8_t kCmdSetAddress = 'A';
