@@ -1,0 +1,86 @@
+// One poll tick of the main window with a full bus: the manager step's traffic through the
+// simulated installation (delays at 0) and the readers tab's redraw, on the offscreen platform.
+
+#include "app/TMainWin.h"
+#include "sim/VirtualClock.h"
+#include "sim/hid/SimHidBench.h"
+#include "sim/usb/SimManager.h"
+#include "sim/usb/SimReader.h"
+#include "sim/usb/SimUsbBench.h"
+#include "upgrade/FirmwareCatalogue.h"
+#include "upgrade/ui/TUpgradeInfoBx.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct ConnectedWindow {
+    explicit ConnectedWindow(int readers)
+    {
+        for (int i = 0; i < readers; ++i) {
+            Readers.push_back(std::make_unique<SimReader>(
+                DevIdent{static_cast<uint16_t>(1000 + i), 0x0146, 3, static_cast<uint16_t>(i + 1)}));
+            Readers.back()->SetOnline(true);
+            Device.Bus().Attach(*Readers.back());
+        }
+        Bench.Plug(Device);
+        Win.SetUpgradeInfoBx(&Dialog);
+        Win.findChild<QTimer*>("OsdpTimer")->disconnect(&Win);
+        Win.show();
+        Win.OsdpTimerTimer();
+    }
+
+    VirtualClock Time;
+    SimUsbBench Bench{Time};
+    SimHidBench Hid{Time};
+    SimManager Device{DevIdent{4609, 0x0101, 3, 576}};
+    std::vector<std::unique_ptr<SimReader>> Readers;
+    FirmwareCatalogue Catalogue{{}};
+    TMainWin Win{MainWinSeams{Bench, Hid, Time}};
+    TUpgradeInfoBx Dialog{&Win, Catalogue, Time};
+};
+
+void QuietTick(benchmark::State& state)
+{
+    ConnectedWindow rig(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        rig.Win.OsdpTimerTimer();
+        rig.Device.ClearRequests();
+    }
+}
+BENCHMARK(QuietTick)->Arg(0)->Arg(32);
+
+// Every reader's list record changes each tick, so every row is refilled.
+void TickWithEveryRowChanged(benchmark::State& state)
+{
+    ConnectedWindow rig(32);
+    uint16_t soft = 3;
+    for (auto _ : state) {
+        state.PauseTiming();
+        soft = soft == 3 ? 4 : 3;
+        for (auto& reader : rig.Readers)
+            reader->SetSoft(soft);
+        rig.Device.ClearRequests();
+        state.ResumeTiming();
+        rig.Win.OsdpTimerTimer();
+    }
+}
+BENCHMARK(TickWithEveryRowChanged);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
