@@ -30,7 +30,8 @@ class SimReader;
 //   'A', 'S', 'c', 'C', 'u' (pass-through: key, then payload) are forwarded to the reader
 //       with that key, whose reply goes back in a frame of the same form; no such reader, or
 //       one that does not answer, means no reply.
-// A request of the wrong length is refused (status 1); unknown letters get no reply.
+// A status command ('n', 't', 'b') with a payload of the wrong length is refused (status 1);
+// unknown letters get no reply.
 // Pushed events and queued transfers go into the same IN queue. While the manager is not
 // on a bench it has no power: what is pushed or queued then is dropped.
 class SimManager {
