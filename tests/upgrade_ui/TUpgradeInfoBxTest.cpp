@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QWidget>
@@ -22,6 +23,21 @@ namespace {
 
 // The main window stand-in: inside the offscreen screen, so that centring is not clamped.
 const QRect kMainWindowRect(100, 80, 600, 420);
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 struct DialogRig {
     DialogRig()
@@ -102,6 +118,23 @@ TEST(TUpgradeInfoBx, ShowsTheUpgradeAndItsProgress)
     EXPECT_EQ(bar->value(), 48);
     rig.dialog.CloseView();
     EXPECT_FALSE(rig.dialog.isVisible());
+}
+
+// No message loop runs during an upgrade: the dialog must be painted all the same.
+TEST(TUpgradeInfoBx, PaintedWhenShownAndAtEveryStepWithoutAMessageLoop)
+{
+    DialogRig rig;
+    auto* bar = rig.dialog.findChild<QProgressBar*>("UpgrProgrBar");
+    ASSERT_NE(bar, nullptr);
+    PaintCounter label(rig.dialog.findChild<QLabel*>("UpgrDevLbl"));
+    PaintCounter progress(bar);
+
+    rig.ShowAsAnUpgradeDoes();
+    EXPECT_GT(label.Paints, 0);
+    const int shown = progress.Paints;
+    EXPECT_GT(shown, 0);
+    rig.dialog.SetProgress(50);
+    EXPECT_GT(progress.Paints, shown);
 }
 
 TEST(TUpgradeInfoBx, ShiftedUpOnItsFirstShowingOnly)

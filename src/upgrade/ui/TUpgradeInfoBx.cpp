@@ -1,5 +1,7 @@
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -25,6 +27,13 @@ const QRect kProgressRect(32, 136, 345, 17);
 constexpr const char* kCaption = "Upgrade";
 constexpr const char* kLabel1Text = "Wgrywanie aktualnej wersj oprogramowania urządzenia.";
 constexpr const char* kNewSoftLabelText = "Numer nowej wersji:";
+
+// No message loop runs during an upgrade, yet a window is painted only after the window system
+// has reported it exposed, by an event; a repaint before that paints nothing, and the dialog
+// would stay blank to the end. So the window system's pending events are handled here, all but
+// what the user sends: input and requests to close a window wait until the upgrade is over.
+// The poll timer is off while an upgrade runs, so no tick can start in here.
+void HandleWindowSystemEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 }  // namespace
 
@@ -100,9 +109,18 @@ void TUpgradeInfoBx::ShowUpgrade(const std::string& deviceLabel, const std::stri
 
 void TUpgradeInfoBx::ShiftUp(int pixels) { move(x(), y() - pixels); }
 
-// QProgressBar repaints at once by itself whenever the change is visible.
-void TUpgradeInfoBx::SetProgress(int position) { UpgrProgrBar->setValue(position); }
+// QProgressBar repaints at once by itself whenever the change is visible; a dialog the window
+// system exposes only now is painted in full.
+void TUpgradeInfoBx::SetProgress(int position)
+{
+    UpgrProgrBar->setValue(position);
+    HandleWindowSystemEvents();
+}
 
-void TUpgradeInfoBx::Repaint() { repaint(); }
+void TUpgradeInfoBx::Repaint()
+{
+    HandleWindowSystemEvents();
+    repaint();
+}
 
 void TUpgradeInfoBx::CloseView() { hide(); }

@@ -17,7 +17,8 @@ class VeHID;
 // The upgrade dialog: created hidden at start and reused for every upgrade. It shows which
 // device is being upgraded, the new version and the progress, while the procedures of
 // FirmwareUpgrader run. No message loop runs during an upgrade, so every change is painted
-// at once.
+// at once, and the window system's events (the dialog's exposure among them, but no user
+// input) are handled when the dialog is repainted and at every progress step.
 class TUpgradeInfoBx : public QDialog, public UpgradeProgressView {
     Q_OBJECT
 
