@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -23,9 +24,11 @@ std::vector<uint8_t> MakeImage()
 
 std::vector<uint8_t> BlockPayload(const std::vector<uint8_t>& image, uint16_t index)
 {
-    std::vector<uint8_t> payload = {static_cast<uint8_t>(index & 0xFF), static_cast<uint8_t>(index >> 8)};
+    std::vector<uint8_t> payload(2 + 520);
+    payload[0] = static_cast<uint8_t>(index & 0xFF);
+    payload[1] = static_cast<uint8_t>(index >> 8);
     const auto* at = image.data() + 16 + 520 * index;
-    payload.insert(payload.end(), at, at + 520);
+    std::copy(at, at + 520, payload.begin() + 2);
     return payload;
 }
 

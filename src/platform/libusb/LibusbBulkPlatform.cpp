@@ -23,13 +23,20 @@ constexpr uint8_t kGetDescriptorRequestType = LIBUSB_ENDPOINT_IN | static_cast<u
 // sysfs ("usb:1-4.2"); "usb:BUS:ADDRESS" where the ports cannot be had.
 std::string DevicePath(libusb_device* device)
 {
-    std::string path = "usb:" + std::to_string(libusb_get_bus_number(device));
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on operator+ here.
+    std::string path = "usb:";
+    path += std::to_string(libusb_get_bus_number(device));
     uint8_t ports[kMaxPortDepth];
     const int depth = libusb_get_port_numbers(device, ports, kMaxPortDepth);
-    if (depth <= 0)
-        return path + ":" + std::to_string(libusb_get_device_address(device));
-    for (int i = 0; i < depth; ++i)
-        path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+    if (depth <= 0) {
+        path += ':';
+        path += std::to_string(libusb_get_device_address(device));
+        return path;
+    }
+    for (int i = 0; i < depth; ++i) {
+        path += i == 0 ? '-' : '.';
+        path += std::to_string(ports[i]);
+    }
     return path;
 }
 
