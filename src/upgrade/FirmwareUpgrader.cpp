@@ -36,6 +36,40 @@ std::string DeviceLabel(const std::string& label, uint16_t soft) { return label 
 
 bool IsNewer(const uint8_t* image, uint16_t soft) { return FirmwareCatalogue::Version(image) > soft; }
 
+// The two links a manager and a K17 upgrade run over: the same three steps, and the link
+// closed after any attempt, which zeroes the device's identity.
+class ManagerLink {
+public:
+    explicit ManagerLink(OsdpManager& manager) : Manager(manager) {}
+    const DevIdent& Ident() const { return Manager.Ident; }
+    void Start(const uint8_t* header)
+    {
+        Manager.Command(kStartCommand, header, FirmwareCatalogue::kHeaderSize, kStartTimeoutMs);
+    }
+    void Block(uint16_t index, const uint8_t* block) { Manager.WriteBlock(index, block); }
+    void Finish(const uint8_t* entry)
+    {
+        Manager.Command(kFinishCommand, entry, FirmwareCatalogue::kTableEntrySize, kFinishTimeoutMs);
+    }
+    void Close() { Manager.CloseManager(); }
+
+private:
+    OsdpManager& Manager;
+};
+
+class K17Link {
+public:
+    explicit K17Link(VeHID& reader) : Reader(reader) {}
+    const DevIdent& Ident() const { return Reader.Ident; }
+    void Start(const uint8_t* header) { Reader.Command(kStartCommand, FirmwareCatalogue::kHeaderSize, header); }
+    void Block(uint16_t index, const uint8_t* block) { Reader.WriteBlock(index, block); }
+    void Finish(const uint8_t* entry) { Reader.Command(kFinishCommand, FirmwareCatalogue::kTableEntrySize, entry); }
+    void Close() { Reader.Close(); }
+
+private:
+    VeHID& Reader;
+};
+
 }  // namespace
 
 FirmwareUpgrader::FirmwareUpgrader(UpgradeProgressView& view, FirmwareCatalogue& catalogue, Clock& clock)
@@ -58,63 +92,45 @@ void FirmwareUpgrader::AwaitRestart()
     }
 }
 
-bool FirmwareUpgrader::UpgradeManager(OsdpManager& manager, const std::string& deviceLabel)
+template <typename Link>
+bool FirmwareUpgrader::UpgradeOverLink(Link link, const std::string& deviceLabel)
 {
-    const uint8_t* image = Catalogue.FindImage(manager.Ident.Type);
-    if (image == nullptr || !IsNewer(image, manager.Ident.Soft))
+    const DevIdent ident = link.Ident();
+    const uint8_t* image = Catalogue.FindImage(ident.Type);
+    if (image == nullptr || !IsNewer(image, ident.Soft))
         return false;
-    ShowDialog(DeviceLabel(deviceLabel, manager.Ident.Soft), image);
+    ShowDialog(DeviceLabel(deviceLabel, ident.Soft), image);
 
     bool result = false;
     try {
-        manager.Command(kStartCommand, image, FirmwareCatalogue::kHeaderSize, kStartTimeoutMs);
+        link.Start(image);
         const uint16_t blocks = FirmwareCatalogue::BlockCount(image);
         for (uint16_t i = 0; i < blocks; ++i) {
-            manager.WriteBlock(i, FirmwareCatalogue::Block(image, i));
+            link.Block(i, FirmwareCatalogue::Block(image, i));
             View.SetProgress(i * kBlocksShare / blocks);
         }
-        manager.Command(kFinishCommand, FirmwareCatalogue::DeviceTableEntry(image, manager.Ident.Nr),
-                        FirmwareCatalogue::kTableEntrySize, kFinishTimeoutMs);
+        link.Finish(FirmwareCatalogue::DeviceTableEntry(image, ident.Nr));
         result = true;
     } catch (...) {
         Catalogue.Invalidate(image);
         ErrorBox(kUpgradeFailed);
     }
 
-    // The manager restarts with its new firmware whatever came of the attempt.
-    manager.CloseManager();
+    // The device restarts with its new firmware whatever came of the attempt.
+    link.Close();
     AwaitRestart();
     View.CloseView();
     return result;
 }
 
+bool FirmwareUpgrader::UpgradeManager(OsdpManager& manager, const std::string& deviceLabel)
+{
+    return UpgradeOverLink(ManagerLink(manager), deviceLabel);
+}
+
 bool FirmwareUpgrader::UpgradeK17(VeHID& reader, const std::string& deviceLabel)
 {
-    const uint8_t* image = Catalogue.FindImage(reader.Ident.Type);
-    if (image == nullptr || !IsNewer(image, reader.Ident.Soft))
-        return false;
-    ShowDialog(DeviceLabel(deviceLabel, reader.Ident.Soft), image);
-
-    bool result = false;
-    try {
-        reader.Command(kStartCommand, FirmwareCatalogue::kHeaderSize, image);
-        const uint16_t blocks = FirmwareCatalogue::BlockCount(image);
-        for (uint16_t i = 0; i < blocks; ++i) {
-            reader.WriteBlock(i, FirmwareCatalogue::Block(image, i));
-            View.SetProgress(i * kBlocksShare / blocks);
-        }
-        reader.Command(kFinishCommand, FirmwareCatalogue::kTableEntrySize,
-                       FirmwareCatalogue::DeviceTableEntry(image, reader.Ident.Nr));
-        result = true;
-    } catch (...) {
-        Catalogue.Invalidate(image);
-        ErrorBox(kUpgradeFailed);
-    }
-
-    reader.Close();
-    AwaitRestart();
-    View.CloseView();
-    return result;
+    return UpgradeOverLink(K17Link(reader), deviceLabel);
 }
 
 bool FirmwareUpgrader::UpgradeReader(OsdpManager& manager, int index)

@@ -34,6 +34,9 @@ private:
     void ShowDialog(const std::string& deviceLabel, const uint8_t* image);
     // The second half of the bar in 2-point steps, 100 ms apiece, while the device restarts.
     void AwaitRestart();
+    // The manager's and the K17's upgrade, over `link` (an adapter of FirmwareUpgrader.cpp).
+    template <typename Link>
+    bool UpgradeOverLink(Link link, const std::string& deviceLabel);
 
     UpgradeProgressView& View;
     FirmwareCatalogue& Catalogue;
