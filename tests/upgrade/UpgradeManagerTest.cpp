@@ -136,23 +136,33 @@ TEST(UpgradeManager, InstallsTheImageAndLeavesTheManagerToRestart)
 
 TEST(UpgradeManager, FailureInvalidatesTheImageForTheRun)
 {
+    // A request never answered is sent twice, each time waited for with its command's time-out:
+    // 1000 ms for the header, 2000 ms for a block and for the table entry.
     struct Row {
         const char* What;
         std::function<void(SimManager&)> Fault;
         size_t BlocksSent;
+        uint64_t WaitedMs;  // on the link, besides the restart's pauses
     };
     const Row rows[] = {
-        {"refuses the header", [](SimManager& device) { device.Faults().Refuse('Z'); }, 0},
-        {"refuses block 5", [](SimManager& device) { device.Firmware().RefuseBlock(5); }, 5},
-        {"refuses its table entry", [](SimManager& device) { device.Faults().Refuse('y'); }, kBlocks},
-        {"never answers block 0", [](SimManager& device) { device.Faults().Inject(SimFault::NoReply, 'Y', 2); }, 0},
+        {"refuses the header", [](SimManager& device) { device.Faults().Refuse('Z'); }, 0, 0},
+        {"refuses block 5", [](SimManager& device) { device.Firmware().RefuseBlock(5); }, 5, 0},
+        {"refuses its table entry", [](SimManager& device) { device.Faults().Refuse('y'); }, kBlocks, 0},
+        {"never answers the header", [](SimManager& device) { device.Faults().Inject(SimFault::NoReply, 'Z', 2); }, 0,
+         2 * 1000},
+        {"never answers block 0", [](SimManager& device) { device.Faults().Inject(SimFault::NoReply, 'Y', 2); }, 0,
+         2 * 2000},
+        {"never answers its table entry",
+         [](SimManager& device) { device.Faults().Inject(SimFault::NoReply, 'y', 2); }, kBlocks, 2 * 2000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
         ManagerRig rig;
         row.Fault(rig.device);
+        const uint64_t sleptBefore = rig.clock.TotalSleptMs();
 
         EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+        EXPECT_EQ(rig.clock.TotalSleptMs() - sleptBefore, row.WaitedMs + 26 * 100);
 
         const std::vector<int> progress(kBlockProgress.begin(),
                                         kBlockProgress.begin() + static_cast<std::ptrdiff_t>(row.BlocksSent));
