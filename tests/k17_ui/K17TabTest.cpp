@@ -63,20 +63,48 @@ std::string Hex(const K17Config& bytes)
     return text;
 }
 
-// Counts the showings of a widget.
-class ShowCounter : public QObject {
+// Watches the write's progress bar: its showings with the range shown, every position set, and
+// its hiding, each with the virtual time since the bar was last shown.
+class BarWatch : public QObject {
 public:
-    explicit ShowCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int Shown = 0;
+    BarWatch(QProgressBar* bar, const VirtualClock& clock) : Bar(bar), Time(clock)
+    {
+        bar->installEventFilter(this);
+        connect(bar, &QProgressBar::valueChanged, this, [this](int value) { Note(std::to_string(value)); });
+    }
+    std::vector<std::string> Steps;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show)
-            ++Shown;
+        if (event->type() == QEvent::Show) {
+            ShownAtMs = Time.ElapsedMs();
+            Note("show " + std::to_string(Bar->minimum()) + ".." + std::to_string(Bar->maximum()));
+        } else if (event->type() == QEvent::Hide) {
+            Note("hide");
+        }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    void Note(const std::string& what) { Steps.push_back(what + " @" + std::to_string(Time.ElapsedMs() - ShownAtMs)); }
+
+    QProgressBar* Bar;
+    const VirtualClock& Time;
+    uint64_t ShownAtMs = 0;
 };
+
+// The run after a successful write: the bar shown 0 to 20, the positions 0 to 19 with 5 ms
+// after each, then 20 for 50 ms, and hidden.
+std::vector<std::string> CompletedWriteBar()
+{
+    std::vector<std::string> steps{"show 0..20 @0"};
+    for (int position = 0; position < 20; ++position)
+        steps.push_back(std::to_string(position) + " @" + std::to_string(5 * position));
+    steps.push_back("20 @100");
+    steps.push_back("hide @150");
+    return steps;
+}
 
 // The window on an installation without a manager, showing the K17 tab.
 struct K17Rig {
@@ -311,7 +339,7 @@ TEST(K17Tab, SettingsWrittenAsChosen)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
         ConnectedRig rig;
-        ShowCounter bar(rig.win.K17WrCfgBar);
+        BarWatch bar(rig.win.K17WrCfgBar, rig.clock);
         Choose(rig.win.K17CardChrCb, row.CardChar);
         SetTicked(rig.win.K17IdChkBx, true);
         Choose(rig.win.K17IdChrCb, row.IdChar);
@@ -327,9 +355,8 @@ TEST(K17Tab, SettingsWrittenAsChosen)
         EXPECT_EQ(log[0].Payload.at(0), 0);
         EXPECT_EQ(log[1].Payload.at(0), 1);
         EXPECT_TRUE(rig.boxes.Boxes.empty());
-        EXPECT_EQ(bar.Shown, 1);
+        EXPECT_EQ(bar.Steps, CompletedWriteBar());
         EXPECT_FALSE(rig.win.K17WrCfgBar->isVisible());
-        EXPECT_EQ(rig.win.K17WrCfgBar->value(), rig.win.K17WrCfgBar->maximum());
         ExpectShown(rig.win, kConnectedNr, kStoredVersion);
         EXPECT_FALSE(rig.win.PollSuspended);
         EXPECT_TRUE(rig.win.OsdpTimer->isActive());
@@ -345,14 +372,14 @@ TEST(K17Tab, RefusedPartStopsTheWrite)
     for (const Row row : {Row{0, 1}, Row{1, 2}}) {
         SCOPED_TRACE(row.RefusedPart);
         ConnectedRig rig;
-        ShowCounter bar(rig.win.K17WrCfgBar);
+        BarWatch bar(rig.win.K17WrCfgBar, rig.clock);
         rig.k17.RefuseConfigPart(row.RefusedPart);
 
         QTest::mouseClick(rig.win.K17WrCfgBtn, Qt::LeftButton);
 
         EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kRefusedBox});
         EXPECT_EQ(rig.k17.ConfigLog().size(), row.PartsSent);
-        EXPECT_EQ(bar.Shown, 0);
+        EXPECT_TRUE(bar.Steps.empty());
         // A refusal is no link failure: the reader stays connected.
         EXPECT_TRUE(rig.win.K17Reader.IsOpen());
         ExpectShown(rig.win, kConnectedNr, kStoredVersion);
@@ -373,7 +400,7 @@ TEST(K17Tab, LinkFailureWhileWritingClosesTheReader)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
         ConnectedRig rig;
-        ShowCounter bar(rig.win.K17WrCfgBar);
+        BarWatch bar(rig.win.K17WrCfgBar, rig.clock);
         rig.k17.FaultNextReply(row.Fault);
 
         QTest::mouseClick(rig.win.K17WrCfgBtn, Qt::LeftButton);
@@ -381,7 +408,7 @@ TEST(K17Tab, LinkFailureWhileWritingClosesTheReader)
         EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kNoLinkBox});
         EXPECT_FALSE(rig.win.K17Reader.IsOpen());
         EXPECT_EQ(rig.hid.HeldCount(), 0U);
-        EXPECT_EQ(bar.Shown, 0);
+        EXPECT_TRUE(bar.Steps.empty());
         ExpectAbsent(rig.win);
 
         // The next step takes a reader that is still there and shows it again.
@@ -454,7 +481,7 @@ TEST(K17Tab, OlderFirmwareIsUpgradedOnConnection)
     EXPECT_EQ(k17.Firmware().ReceivedBlocks().size(), blocks * FirmwareCatalogue::kBlockSize);
 }
 
-TEST(K17Tab, FailedUpgradeDoesNotLeaveTheReaderShown)
+TEST(K17Tab, FailedUpgradeIsNotShownConnectedNorOfferedAgain)
 {
     K17Rig rig;
     SimK17 k17{DevIdent{77, kK17Type, 1, 0}};
@@ -463,11 +490,15 @@ TEST(K17Tab, FailedUpgradeDoesNotLeaveTheReaderShown)
 
     rig.K17Step();
     EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
+    // The attempt closed the reader: the tab does not go on showing it.
     ExpectAbsent(rig.win);
 
-    rig.hid.Unplug(k17);
+    // The next step takes the reader again with its old version, and offers it nothing.
     rig.K17Step();
-    ExpectAbsent(rig.win);
+    ExpectShown(rig.win, 77, 1);
+    EXPECT_EQ(rig.boxes.Boxes.size(), 1U);
+    ASSERT_TRUE(k17.LastRequest().has_value());
+    EXPECT_EQ(k17.LastRequest()->Letter, 'M');
 }
 
 }  // namespace

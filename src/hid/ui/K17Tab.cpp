@@ -164,7 +164,6 @@ void TMainWin::RunProgressBar(QProgressBar* bar)
 {
     // No message loop runs meanwhile, so every step is painted at once.
     bar->setRange(0, kProgressSteps);
-    bar->setValue(0);
     bar->show();
     for (int step = 0; step < kProgressSteps; ++step) {
         bar->setValue(step);
