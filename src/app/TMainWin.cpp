@@ -129,6 +129,17 @@ QLineEdit* MakeCell(QWidget* parent, const QString& name, const QRect& geometry,
     return cell;
 }
 
+// The form's font. The cells' widths are made for its narrow digits: where it is missing, a
+// sans serif of about the same widths stands in rather than the system's wider default.
+QFont FormFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"), kFormFontPoints);
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Helvetica")});
+    return font;
+}
+
 QString RowName(const char* stem, int row) { return QStringLiteral("%1%2").arg(QLatin1String(stem)).arg(row, 2, 10, QLatin1Char('0')); }
 
 }  // namespace
@@ -144,7 +155,7 @@ TMainWin::TMainWin(const MainWinSeams& seams, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainWin"));
     setWindowTitle(QStringLiteral("RaVUVE Config 1.1"));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), kFormFontPoints));
+    setFont(FormFont());
     resize(kWidth, kHeight);
     setMaximumSize(kWidth, kHeight);
 
@@ -298,22 +309,23 @@ void TMainWin::BuildReaderList(QWidget* page)
 
     // The event column labels stand over GroupBox2 but belong to the list: the box stays
     // disabled (its cells take no input), while the labels follow the connection. Their two
-    // lines fit between the box's frame and its first event row.
-    constexpr int kUpperLabelTop = 20;
-    constexpr int kLowerLabelTop = 34;
-    constexpr int kEventLabelHeight = 14;
-    auto eventLabel = [this](const char* name, const QString& text, int left, int top, int width) {
-        return MakeLabel(RdListGrpBx, name, text, QRect(left + kEventsLeft, top + kEventsTop, width, kEventLabelHeight),
+    // lines share the room between the box's frame and title, which the style and the font
+    // decide, and its first event row.
+    const int upperTop = GroupBox2->contentsRect().top();
+    const int lineHeight = (kEventsFirstRowTop - upperTop) / 2;
+    const int lowerTop = upperTop + lineHeight;
+    auto eventLabel = [this, lineHeight](const char* name, const QString& text, int left, int top, int width) {
+        return MakeLabel(RdListGrpBx, name, text, QRect(left + kEventsLeft, top + kEventsTop, width, lineHeight),
                          Qt::AlignCenter);
     };
-    TabPwrLbl = eventLabel("TabPwrLbl", QStringLiteral("Zas"), 10, kLowerLabelTop, 29);
-    TabTampLbl = eventLabel("TabTampLbl", QStringLiteral("Tamper"), 40, kUpperLabelTop, 56);
-    Tab1Lbl = eventLabel("Tab1Lbl", QStringLiteral("1"), 48, kLowerLabelTop, 17);
-    Tab2Lbl = eventLabel("Tab2Lbl", QStringLiteral("2"), 72, kLowerLabelTop, 17);
-    TabKartLbl = eventLabel("TabKartLbl", QStringLiteral("Karty"), 100, kUpperLabelTop, 52);
-    TabUidLbl = eventLabel("TabUidLbl", QStringLiteral("UID"), 99, kLowerLabelTop, 27);
-    TabTelLbl = eventLabel("TabTelLbl", QStringLiteral("VuRe"), 127, kLowerLabelTop, 27);
-    TabPinLbl = eventLabel("TabPinLbl", QStringLiteral("PIN"), 164, kLowerLabelTop, 57);
+    TabPwrLbl = eventLabel("TabPwrLbl", QStringLiteral("Zas"), 10, lowerTop, 29);
+    TabTampLbl = eventLabel("TabTampLbl", QStringLiteral("Tamper"), 40, upperTop, 56);
+    Tab1Lbl = eventLabel("Tab1Lbl", QStringLiteral("1"), 48, lowerTop, 17);
+    Tab2Lbl = eventLabel("Tab2Lbl", QStringLiteral("2"), 72, lowerTop, 17);
+    TabKartLbl = eventLabel("TabKartLbl", QStringLiteral("Karty"), 100, upperTop, 52);
+    TabUidLbl = eventLabel("TabUidLbl", QStringLiteral("UID"), 99, lowerTop, 27);
+    TabTelLbl = eventLabel("TabTelLbl", QStringLiteral("VuRe"), 127, lowerTop, 27);
+    TabPinLbl = eventLabel("TabPinLbl", QStringLiteral("PIN"), 164, lowerTop, 57);
 
     for (QLabel* label : {TabRdrLbl, TabTypeLbl, TabNrLbl, TabSoftLbl, TabBaudLbl, TabAddrLbl, TabShowLbl, TabPwrLbl,
                           TabTampLbl, Tab1Lbl, Tab2Lbl, TabKartLbl, TabUidLbl, TabTelLbl, TabPinLbl})
@@ -413,7 +425,7 @@ void TMainWin::BuildK17Tab(QWidget* page)
     K17IdChrLbl = MakeLabel(K17IdBox, "K17IdChrLbl", QStringLiteral("Znak poprzedzający VuRe:"), {8, 46, 200, kLabelHeight});
     K17IdChrCb = characterList(K17IdBox, "K17IdChrCb", {216, 42, 65, 24});
 
-    K17EndBox = MakeGroup(K17CfgBox, "K17EndBox", QStringLiteral(" Na koniec "), {304, 16, 209, 113});
+    K17EndBox = MakeGroup(K17CfgBox, "K17EndBox", QStringLiteral(" Na koniec "), {304, 24, 209, 105});
     K17EndChrLbl = MakeLabel(K17EndBox, "K17EndChrLbl", QStringLiteral("Znak:"), {16, 34, 40, kLabelHeight});
     K17EndChrCb = characterList(K17EndBox, "K17EndChrCb", {64, 30, 65, 24});
     K17EnterChkBx = MakeButton<QCheckBox>(K17EndBox, "K17EnterChkBx", QStringLiteral("Enter"), {16, 72, 120, 20});

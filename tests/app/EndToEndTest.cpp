@@ -32,7 +32,9 @@ TEST(EndToEnd, ConnectListReadACardWriteSettingsAndRecoverFromAnUnplug)
 
     QTest::mouseClick(rig.Cell("SoftEdit", 20), Qt::LeftButton);
     EXPECT_EQ(rig.Label("RdRdLbl")->text(), QStringLiteral("VE-F26 Nr: 120, Soft: 7"));
-    QTest::mouseClick(rig.Check("RdCfg0PinChkBx"), Qt::LeftButton);
+    QCheckBox* pinWhole = rig.Check("RdCfg0PinChkBx");
+    // On the box itself: the control is wider than its caption.
+    QTest::mouseClick(pinWhole, Qt::LeftButton, {}, QPoint(pinWhole->height() / 2, pinWhole->height() / 2));
     QTest::mouseClick(rig.Button("Cfg0WrBtn"), Qt::LeftButton);
     EXPECT_EQ(readers[20]->ConfigBlock(), (std::array<uint8_t, 8>{0x02, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>({"Konfiguracja zapisana do aktualnie wybranego czytnika."}));
