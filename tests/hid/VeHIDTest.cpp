@@ -146,6 +146,13 @@ TEST_F(OneReader, CopiesTheReplyPayloadAsItStands)
     expected.erase(expected.begin(), expected.begin() + frame::kPayloadAt);
     expected.resize(wide.size(), 0);
     EXPECT_TRUE(SameBytes(expected, wide));
+
+    // Asked for more than the report buffer holds, the caller gets zeros for the rest.
+    reader.SetNextReplyPayload({0x11, 0x22});
+    std::vector<uint8_t> beyond(VeHID::kReportBufferSize + 8, 0xEE);
+    ASSERT_EQ(link.Exchange('M', 0, nullptr, beyond.size(), beyond.data()), 2u);
+    expected.resize(beyond.size(), 0);
+    EXPECT_TRUE(SameBytes(expected, beyond));
 }
 
 TEST(VeHIDClosed, ThrowsCode2BeforeAnythingIsTracedOrSent)
@@ -321,6 +328,15 @@ TEST(VeHIDOpen, EachObjectTakesAnotherReaderAndPassesOverOtherDevices)
     // The devices that did not match were released again.
     EXPECT_EQ(bench.HeldCount(), 2u);
     EXPECT_FALSE(bench.IsHeld(keyboard));
+
+    // Open on an open object keeps its reader and takes no other.
+    SimK17 third{DevIdent{303, 0x1011, 5, 0}};
+    bench.Plug(third);
+    EXPECT_TRUE(a.Open());
+    EXPECT_FALSE(bench.IsHeld(third));
+    a.Identify();
+    EXPECT_EQ(a.Ident.Nr, 101);
+    bench.Unplug(third);
 
     // With one reader left, a second object finds nothing.
     b.Close();
