@@ -3,6 +3,7 @@
 // on a virtual clock; the window's own timer is not connected.
 #include "app/TMainWin.h"
 #include "diag/RecordingPresenter.h"
+#include "hid/HidTestSupport.h"
 #include "readers/ui/TabColours.h"
 #include "sim/VirtualClock.h"
 #include "sim/hid/SimHidBench.h"
@@ -28,7 +29,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
@@ -52,16 +52,7 @@ const RecordingPresenter::Box kRefusedBox{"K17 nie przyjmuje konfiguracji.", Msg
 const RecordingPresenter::Box kNoLinkBox{"Brak połączenia z czytnikiem klawiaturowym K17.", MsgKind::Error};
 const RecordingPresenter::Box kUpgradeFailedBox{"Błąd podczas wykonywania upgrade.", MsgKind::Error};
 
-std::string Hex(const K17Config& bytes)
-{
-    std::string text;
-    char digits[4];
-    for (uint8_t byte : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X ", byte);
-        text += digits;
-    }
-    return text;
-}
+std::vector<uint8_t> AsBytes(const K17Config& config) { return {config.begin(), config.end()}; }
 
 // Watches the write's progress bar: its showings with the range shown, every position set, and
 // its hiding, each with the virtual time since the bar was last shown.
@@ -349,7 +340,7 @@ TEST(K17Tab, SettingsWrittenAsChosen)
 
         QTest::mouseClick(rig.win.K17WrCfgBtn, Qt::LeftButton);
 
-        EXPECT_EQ(Hex(rig.k17.Config()), Hex(row.Expected));
+        EXPECT_TRUE(hidtest::SameBytes(AsBytes(row.Expected), AsBytes(rig.k17.Config())));
         const auto& log = rig.k17.ConfigLog();
         ASSERT_EQ(log.size(), 2U);
         EXPECT_EQ(log[0].Payload.at(0), 0);

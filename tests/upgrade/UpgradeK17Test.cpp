@@ -27,10 +27,9 @@ const std::string kLabel = "Czytnik klawiaturowy VE-K17";
 // i × 50 / 35 for the blocks 0 to 34.
 const std::vector<int> kBlockProgress = {0,  1,  2,  4,  5,  7,  8,  10, 11, 12, 14, 15, 17, 18, 20, 21, 22, 24,
                                          25, 27, 28, 30, 31, 32, 34, 35, 37, 38, 40, 41, 42, 44, 45, 47, 48};
-const RecordingPresenter::Box kFailureBox{"Błąd podczas wykonywania upgrade.", MsgKind::Error};
 
 // A K17 on the simulated HID bench, connected and identified, with its upgrade procedure.
-struct K17Rig {
+struct K17Rig : UpgraderRig {
     K17Rig()
     {
         k17.Firmware().SetExpectedImage(StandInImage(kK17Type));
@@ -47,35 +46,17 @@ struct K17Rig {
         return true;
     }
 
-    VirtualClock clock;
     SimK17 k17{DevIdent{kNr, kK17Type, 1, 0}};
     SimHidBench bench{clock};
     TraceSet trace;
     VeK17 reader{kK17VendorId, kK17ProductId, trace, bench};
-    FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
-    RecordingPresenter boxes;
-    UpgradeLog log;
-    RecordingView view{log};
-    RecordingClock pace{clock, log};
-    FirmwareUpgrader upgrader{view, catalogue, pace};
 };
 
 TEST(UpgradeK17, NothingWithoutANewerImage)
 {
     K17Rig rig;
     ASSERT_TRUE(rig.reader.IsOpen());
-    struct Row {
-        const char* What;
-        uint16_t Type;
-        uint16_t Soft;
-    };
-    const Row rows[] = {
-        {"same version", kK17Type, 2},
-        {"newer version on the reader", kK17Type, 3},
-        {"empty slot", 60, 1},
-        {"same model in family 1", 0x1000 | kK17Type, 1},
-    };
-    for (const Row& row : rows) {
+    for (const NoUpgradeRow& row : NoUpgradeRows(kK17Type)) {
         SCOPED_TRACE(row.What);
         const DevIdent ident{kNr, row.Type, row.Soft, 0};
         rig.k17.SetIdent(ident);
@@ -139,7 +120,7 @@ TEST(UpgradeK17, FailureInvalidatesTheImageForTheRun)
         const std::vector<int> progress(kBlockProgress.begin(),
                                         kBlockProgress.begin() + static_cast<std::ptrdiff_t>(row.BlocksSent));
         EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", progress, true));
-        EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kFailureBox});
+        EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
         EXPECT_FALSE(rig.reader.IsOpen());
         EXPECT_EQ(rig.reader.Ident, DevIdent{});
         EXPECT_EQ(rig.k17.Firmware().BlocksReceived(), static_cast<int>(row.BlocksSent));

@@ -28,11 +28,10 @@ const std::string kLabel = "RaVUVE Manager";
 // i × 50 / 34 for the blocks 0 to 33.
 const std::vector<int> kBlockProgress = {0,  1,  2,  4,  5,  7,  8,  10, 11, 13, 14, 16, 17, 19, 20, 22, 23,
                                          25, 26, 27, 29, 30, 32, 33, 35, 36, 38, 39, 41, 42, 44, 45, 47, 48};
-const RecordingPresenter::Box kFailureBox{"Błąd podczas wykonywania upgrade.", MsgKind::Error};
 
 // A manager on the simulated bench, linked and through its connection start, with the
 // upgrade procedure.
-struct ManagerRig {
+struct ManagerRig : UpgraderRig {
     ManagerRig()
     {
         device.Firmware().SetExpectedImage(StandInImage(kManagerType));
@@ -49,17 +48,10 @@ struct ManagerRig {
         return true;
     }
 
-    VirtualClock clock;
     SimManager device{DevIdent{kNr, kManagerType, 1, kBusSpeed}};
     SimUsbBench bench{clock};
     TraceSet trace;
     OsdpManager manager{ManagerInterfaceGuid(), trace, bench, clock};
-    FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
-    RecordingPresenter boxes;
-    UpgradeLog log;
-    RecordingView view{log};
-    RecordingClock pace{clock, log};
-    FirmwareUpgrader upgrader{view, catalogue, pace};
 };
 
 std::vector<uint8_t> Concatenated(const std::vector<std::vector<uint8_t>>& payloads, size_t skip)
@@ -72,20 +64,9 @@ std::vector<uint8_t> Concatenated(const std::vector<std::vector<uint8_t>>& paylo
 
 TEST(UpgradeManager, NothingWithoutANewerImage)
 {
-    struct Row {
-        const char* What;
-        uint16_t Type;
-        uint16_t Soft;
-    };
-    const Row rows[] = {
-        {"same version", kManagerType, 2},
-        {"newer version on the manager", kManagerType, 3},
-        {"empty slot", 60, 1},
-        {"same model in family 1", 0x1000 | kManagerType, 1},
-    };
     ManagerRig rig;
     ASSERT_TRUE(rig.manager.LinkIsOpen());
-    for (const Row& row : rows) {
+    for (const NoUpgradeRow& row : NoUpgradeRows(kManagerType)) {
         SCOPED_TRACE(row.What);
         const DevIdent ident{kNr, row.Type, row.Soft, kBusSpeed};
         rig.device.SetIdent(ident);
@@ -167,7 +148,7 @@ TEST(UpgradeManager, FailureInvalidatesTheImageForTheRun)
         const std::vector<int> progress(kBlockProgress.begin(),
                                         kBlockProgress.begin() + static_cast<std::ptrdiff_t>(row.BlocksSent));
         EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", progress, true));
-        EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kFailureBox});
+        EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
         EXPECT_FALSE(rig.manager.LinkIsOpen());
         EXPECT_EQ(rig.manager.Ident, DevIdent{});
         EXPECT_EQ(rig.device.Firmware().BlocksReceived(), static_cast<int>(row.BlocksSent));

@@ -27,11 +27,10 @@ constexpr uint16_t kManagerType = 61;  // empty slot: the manager itself is neve
 // i × 100 / 39 for the 35 firmware and 4 table blocks.
 const std::vector<int> kBlockProgress = {0,  2,  5,  7,  10, 12, 15, 17, 20, 23, 25, 28, 30, 33, 35, 38, 41, 43, 46, 48,
                                          51, 53, 56, 58, 61, 64, 66, 69, 71, 74, 76, 79, 82, 84, 87, 89, 92, 94, 97};
-const RecordingPresenter::Box kFailureBox{"Błąd podczas wykonywania upgrade.", MsgKind::Error};
 const std::string kReaderLabel = "Czytnik VE-H66 Nr: 17, Soft: 1";
 
 // A manager with readers on its bus, linked and with its reader list read.
-struct BusRig {
+struct BusRig : UpgraderRig {
     BusRig() { bench.Plug(device); }
 
     // A reader of the upgradable type; it expects the stand-in.
@@ -53,18 +52,11 @@ struct BusRig {
         return true;
     }
 
-    VirtualClock clock;
     std::deque<SimReader> readers;
     SimManager device{DevIdent{1, kManagerType, 1, 96}};
     SimUsbBench bench{clock};
     TraceSet trace;
     OsdpManager manager{ManagerInterfaceGuid(), trace, bench, clock};
-    FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
-    RecordingPresenter boxes;
-    UpgradeLog log;
-    RecordingView view{log};
-    RecordingClock pace{clock, log};
-    FirmwareUpgrader upgrader{view, catalogue, pace};
 };
 
 UpgradeLog ReaderLog(const std::string& label, size_t blocksAccepted, bool completed, bool firstShowing)
@@ -152,7 +144,7 @@ TEST(UpgradeReader, RefusalEndsTheAttemptAndInvalidatesTheImage)
         EXPECT_TRUE(rig.upgrader.UpgradeReader(rig.manager, 0));
 
         EXPECT_EQ(rig.log, ReaderLog(kReaderLabel, row.BlocksAccepted, false, true));
-        EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kFailureBox});
+        EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
         // The header, the accepted blocks and the refused one; nothing after it.
         EXPECT_EQ(UpgradeRequests(reader).size(), row.RefuseHeader ? 1u : 1u + row.BlocksAccepted + 1);
         EXPECT_EQ(rig.catalogue.FindImage(kReaderType), nullptr);
@@ -192,7 +184,7 @@ TEST(UpgradeReader, PassGoesOnAfterALinkError)
     const UpgradeLog lastLog = ReaderLog(kReaderLabel, kBlocks + 4, true, false);
     expected.insert(expected.end(), lastLog.begin(), lastLog.end());
     EXPECT_EQ(rig.log, expected);
-    EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kFailureBox});
+    EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
     EXPECT_NE(rig.catalogue.FindImage(kReaderType), nullptr);
     EXPECT_EQ(UpgradeRequests(last).size(), 1u + kBlocks + 4);
     EXPECT_TRUE(rig.manager.LinkIsOpen());

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "diag/RecordingPresenter.h"
 #include "platform/Clock.h"
+#include "sim/VirtualClock.h"
+#include "upgrade/EmbeddedFirmware.h"
+#include "upgrade/FirmwareCatalogue.h"
+#include "upgrade/FirmwareUpgrader.h"
 #include "upgrade/UpgradeProgressView.h"
 
 #include <cstdint>
@@ -63,4 +68,36 @@ inline UpgradeLog ManagerOrK17Log(const std::string& label, const std::string& v
     }
     log.push_back("close");
     return log;
+}
+
+inline const RecordingPresenter::Box kUpgradeFailedBox{"Błąd podczas wykonywania upgrade.", MsgKind::Error};
+
+// The upgrade procedures over the stand-in images, with the recording view and clock and the
+// recorded boxes. A test's rig adds its device and link, on `clock`.
+struct UpgraderRig {
+    VirtualClock clock;
+    FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
+    RecordingPresenter boxes;
+    UpgradeLog log;
+    RecordingView view{log};
+    RecordingClock pace{clock, log};
+    FirmwareUpgrader upgrader{view, catalogue, pace};
+};
+
+// A manager or K17 for which an upgrade does nothing: the stored image of its type (version 2)
+// is not newer, or there is none for its whole type word.
+struct NoUpgradeRow {
+    const char* What;
+    uint16_t Type;
+    uint16_t Soft;
+};
+
+inline std::vector<NoUpgradeRow> NoUpgradeRows(uint16_t storedType)
+{
+    return {
+        {"same version", storedType, 2},
+        {"newer version on the device", storedType, 3},
+        {"empty slot", 60, 1},
+        {"same model in family 1", static_cast<uint16_t>(0x1000 | storedType), 1},
+    };
 }
