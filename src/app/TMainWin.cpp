@@ -481,6 +481,9 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event)
 
 void TMainWin::closeEvent(QCloseEvent* event)
 {
+    // No tick may follow the close, which would open the manager again: the message loop does
+    // not necessarily end with this window.
+    OsdpTimer->stop();
     FormClose();
     event->accept();
 }

@@ -328,6 +328,7 @@ TEST(MainWinLayout, ClosingTheWindowClosesTheManagerLink)
     ASSERT_TRUE(rig.usb.IsHeld(rig.manager));
     rig.win.close();
     EXPECT_FALSE(rig.usb.IsHeld(rig.manager));
+    EXPECT_FALSE(rig.Timer()->isActive());
     EXPECT_TRUE(rig.boxes.Boxes.empty());
 }
 
