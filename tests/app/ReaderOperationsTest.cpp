@@ -170,6 +170,20 @@ TEST(ReaderOperations, ShowButtonWithoutManagerReportsBeforeHoldingThePoll)
     EXPECT_TRUE(rig.Timer()->isActive());
 }
 
+TEST(ReaderOperations, ShowButtonOfAReaderThatJustLeftTheListSendsNothing)
+{
+    AppRig rig;
+    rig.AddReader(1, 5);
+    SimReader& leaving = rig.AddReader(2, 6);
+    rig.Connect();
+    rig.manager.Bus().Detach(leaving);
+    QTest::mouseClick(rig.Cell<QPushButton>("ShowBtn", 1), Qt::LeftButton);
+    EXPECT_TRUE(Sent(leaving, 'S').empty());
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+    EXPECT_TRUE(rig.usb.IsHeld(rig.manager));
+    EXPECT_TRUE(rig.Label("RdRdLbl")->text().isEmpty());
+}
+
 TEST(ReaderOperations, RefusedShowIsALinkFailure)
 {
     AppRig rig;

@@ -119,7 +119,8 @@ void TMainWin::RdIdentifyBtnClick(QObject* sender)
         return;
     const int r = static_cast<int>(owner - Rows.begin());
     SuspendPoll();
-    if (EnsureManager()) {
+    // The poll steps may have found the reader gone from the list: there is nothing to show.
+    if (EnsureManager() && r < Manager.ReaderCount) {
         WithLinkGuard([this, r] {
             Manager.PassCommand(r, kCmdShow, &kShowYourself, 1);
             SelectReader(r);
