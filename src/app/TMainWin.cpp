@@ -199,18 +199,19 @@ TMainWin::TMainWin(const MainWinSeams& seams, QWidget* parent)
 
     for (int r = 0; r < kRowCount; ++r) {
         ReaderRow& row = Rows[static_cast<size_t>(r)];
-        row.TypeEdit = client->findChild<QLineEdit*>(RowName("TypeEdit", r));
-        row.NrEdit = client->findChild<QLineEdit*>(RowName("NrEdit", r));
-        row.SoftEdit = client->findChild<QLineEdit*>(RowName("SoftEdit", r));
-        row.BaudEdit = client->findChild<QLineEdit*>(RowName("BaudEdit", r));
-        row.AddrEdit = client->findChild<QLineEdit*>(RowName("AddrEdit", r));
+        auto cell = [client, r](const char* stem) { return client->findChild<QLineEdit*>(RowName(stem, r)); };
+        row.TypeEdit = cell("TypeEdit");
+        row.NrEdit = cell("NrEdit");
+        row.SoftEdit = cell("SoftEdit");
+        row.BaudEdit = cell("BaudEdit");
+        row.AddrEdit = cell("AddrEdit");
         row.ShowBtn = client->findChild<QPushButton*>(RowName("ShowBtn", r));
-        row.PwrEdit = client->findChild<QLineEdit*>(RowName("PwrEdit", r));
-        row.Tamp1Edit = client->findChild<QLineEdit*>(RowName("Tamp1Edit", r));
-        row.Tamp2Edit = client->findChild<QLineEdit*>(RowName("Tamp2Edit", r));
-        row.UidEdit = client->findChild<QLineEdit*>(RowName("UidEdit", r));
-        row.TelEdit = client->findChild<QLineEdit*>(RowName("TelEdit", r));
-        row.PinEdit = client->findChild<QLineEdit*>(RowName("PinEdit", r));
+        row.PwrEdit = cell("PwrEdit");
+        row.Tamp1Edit = cell("Tamp1Edit");
+        row.Tamp2Edit = cell("Tamp2Edit");
+        row.UidEdit = cell("UidEdit");
+        row.TelEdit = cell("TelEdit");
+        row.PinEdit = cell("PinEdit");
         row.RowFilled = false;
         row.EventClearAt = 0;
     }

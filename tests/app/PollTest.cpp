@@ -16,6 +16,14 @@ QString ManagerLabel(const DevIdent& ident)
     return QStringLiteral("RaVUVE Manager Nr: %1, Soft: %2").arg(ident.Nr).arg(ident.Soft);
 }
 
+// A reader of the stand-in type, older than its stored image, so that a firmware pass sends it 'u'.
+SimReader& AddOutdatedReader(AppRig& rig, uint8_t address, bool online = true)
+{
+    SimReader& reader = rig.AddReader(1, address, online, kStandInType);
+    reader.SetSoft(1);
+    return reader;
+}
+
 size_t Requests(const SimReader& reader, uint8_t letter)
 {
     size_t count = 0;
@@ -346,8 +354,7 @@ TEST(Poll, SupplyValuesFollowThePoll)
 TEST(Poll, FirstReaderFirmwarePassComesOnTheNinthStep)
 {
     AppRig rig(EmbeddedFirmwareImages());
-    SimReader& reader = rig.AddReader(1, 5, true, kStandInType);
-    reader.SetSoft(1);
+    SimReader& reader = AddOutdatedReader(rig, 5);
     rig.Connect();
     rig.Tick(7);
     EXPECT_EQ(Requests(reader, 'u'), 0u);
@@ -360,8 +367,7 @@ TEST(Poll, AFailedReaderFirmwarePassIsRetriedFortyOneStepsLater)
 {
     AppRig rig(EmbeddedFirmwareImages());
     // An offline reader that needs an upgrade is not dealt with: the pass fails.
-    SimReader& reader = rig.AddReader(1, 5, false, kStandInType);
-    reader.SetSoft(1);
+    SimReader& reader = AddOutdatedReader(rig, 5, false);
     rig.Connect();
     rig.Tick(8);
     reader.SetOnline(true);
@@ -374,8 +380,7 @@ TEST(Poll, AFailedReaderFirmwarePassIsRetriedFortyOneStepsLater)
 TEST(Poll, Address255IsFixedBeforeAnyFirmwarePass)
 {
     AppRig rig(EmbeddedFirmwareImages());
-    SimReader& reader = rig.AddReader(1, 0xFF, true, kStandInType);
-    reader.SetSoft(1);
+    SimReader& reader = AddOutdatedReader(rig, 0xFF);
     rig.Connect();
     rig.Tick(7);
     EXPECT_TRUE(reader.Received().empty());
@@ -394,8 +399,7 @@ TEST(Poll, NoReadersNoFirmwarePass)
     AppRig rig(EmbeddedFirmwareImages());
     rig.Connect();
     rig.Tick(12);
-    SimReader& reader = rig.AddReader(1, 5, true, kStandInType);
-    reader.SetSoft(1);
+    SimReader& reader = AddOutdatedReader(rig, 5);
     // Counted from the step that first lists it.
     rig.Tick(8);
     EXPECT_EQ(Requests(reader, 'u'), 0u);
