@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -28,6 +29,19 @@ constexpr const char* kCaption = "Upgrade";
 constexpr const char* kLabel1Text = "Wgrywanie aktualnej wersj oprogramowania urządzenia.";
 constexpr const char* kNewSoftLabelText = "Numer nowej wersji:";
 
+// The texts are sized for the design's fonts (the line under the device label has 345 pixels
+// for its 53 characters). Where those are missing, a sans serif of about their widths stands
+// in rather than the system's wider default, which would cut the texts off at both ends.
+QFont DesignFont(QStringList families, int pixels)
+{
+    families << QStringLiteral("Arial") << QStringLiteral("Liberation Sans") << QStringLiteral("Arimo")
+             << QStringLiteral("Nimbus Sans") << QStringLiteral("Helvetica");
+    QFont font;
+    font.setFamilies(families);
+    font.setPixelSize(pixels);
+    return font;
+}
+
 // No message loop runs during an upgrade, yet a window is painted only after the window system
 // has reported it exposed, by an event; a repaint before that paints nothing, and the dialog
 // would stay blank to the end. So the window system's pending events are handled here, all but
@@ -45,15 +59,12 @@ TUpgradeInfoBx::TUpgradeInfoBx(QWidget* mainWindow, FirmwareCatalogue& catalogue
     setFixedSize(kClientWidth, kClientHeight);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(kFontPixels);
-    setFont(font);
+    setFont(DesignFont({QStringLiteral("Tahoma")}, kFontPixels));
 
     // Its design-time text is never shown: every upgrade sets it first.
     UpgrDevLbl = AddLabel("UpgrDevLbl", kDeviceLabelRect, QString());
-    QFont deviceFont(QStringLiteral("MS Sans Serif"));
-    deviceFont.setPixelSize(kDeviceFontPixels);
-    UpgrDevLbl->setFont(deviceFont);
+    UpgrDevLbl->setFont(
+        DesignFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif")}, kDeviceFontPixels));
     Label1 = AddLabel("Label1", kLabel1Rect, QString::fromUtf8(kLabel1Text));
     UpgrNewSoftLbl = AddLabel("UpgrNewSoftLbl", kNewSoftLabelRect, QString::fromUtf8(kNewSoftLabelText));
     UpgrNewSoft = AddLabel("UpgrNewSoft", kNewSoftRect, QString());
