@@ -102,6 +102,8 @@ uint32_t ManagerClockSeconds(uint64_t fileTimeUtc)
 OsdpManager::OsdpManager(const UsbGuid& interfaceGuid, TraceSet& trace, BulkPlatform& platform, Clock& clock)
     : VeWUsbBulkD(interfaceGuid, trace, platform), Time(clock)
 {
+    // Events pushed while a command waits for its reply wait for the next event fetch.
+    KeepUnaskedFrames(kEventLetter);
 }
 
 // The WUsbBulkD destructor closes the link.

@@ -25,7 +25,9 @@ bool VeWUsbBulkD::SendBytes(const uint8_t* bytes, size_t count)
     if (!IsOpen)
         Fail(wusberr::kNotOpen, 0);
     if (!Drained) {
-        // Whatever the device queued before this link was opened is thrown away, once.
+        // Whatever the device queued before this link was opened is thrown away, once, and
+        // so are the frames kept from an earlier link.
+        KeptFrames.clear();
         uint8_t scratch[kDrainBufferSize];
         size_t reads = 0;
         while (reads < kMaxDrainReads && ReadBytes(scratch, sizeof scratch) != 0)
@@ -83,25 +85,41 @@ void VeWUsbBulkD::SendFrame(uint8_t letter, const uint8_t* payload, size_t lengt
         SendBytes(out, count);
 }
 
+size_t VeWUsbBulkD::CopyPayload(const uint8_t* payload, size_t length, uint8_t* buffer, size_t capacity)
+{
+    if (length > 0 && capacity > 0)
+        std::memcpy(buffer, payload, std::min(length, capacity));
+    return length;
+}
+
 std::optional<size_t> VeWUsbBulkD::WaitMatching(uint8_t letter, const uint8_t* prefix, size_t prefixLength,
                                                 uint8_t* buffer, size_t capacity)
 {
+    if (KeptLetter == letter && prefixLength == 0 && !KeptFrames.empty()) {
+        const std::vector<uint8_t> kept = std::move(KeptFrames.front());
+        KeptFrames.pop_front();
+        return CopyPayload(kept.data(), kept.size(), buffer, capacity);
+    }
     uint8_t received[frame::kMaxLength];
     size_t readsLeft = kMaxReadsPerWait;
     for (;;) {
         const size_t count = ReceiveFrame(received, readsLeft);
         if (count == 0)
             return std::nullopt;
+        const uint8_t receivedLetter = received[frame::kLetterAt];
         const uint8_t* payload = received + frame::kPayloadAt;
         const size_t payloadLength = count - frame::kOverhead;
-        // Dropped frames are lost to everybody, pushed events too.
-        if (received[frame::kLetterAt] != letter || payloadLength < prefixLength ||
+        if (receivedLetter != letter && receivedLetter == KeptLetter) {
+            if (KeptFrames.size() == kMaxKeptFrames)
+                KeptFrames.pop_front();
+            KeptFrames.emplace_back(payload, payload + payloadLength);
+            continue;
+        }
+        // Other frames that do not match are lost to everybody.
+        if (receivedLetter != letter || payloadLength < prefixLength ||
             (prefixLength > 0 && std::memcmp(payload, prefix, prefixLength) != 0))
             continue;
-        const size_t length = payloadLength - prefixLength;
-        if (length > 0 && capacity > 0)
-            std::memcpy(buffer, payload + prefixLength, std::min(length, capacity));
-        return length;
+        return CopyPayload(payload + prefixLength, payloadLength - prefixLength, buffer, capacity);
     }
 }
 

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <vector>
 
 // The framed request/reply protocol over the bulk pipes, with one resend. Every operation may
 // throw WUsbErr; none catches, and no failure closes the link: the catcher decides.
@@ -47,7 +49,8 @@ public:
     void SendFrame(uint8_t letter, const uint8_t* payload, size_t length);
     // The payload of the next frame carrying `letter`, at most `capacity` bytes copied; returns
     // the whole payload length (may exceed capacity) or 0 when the wait ended empty. Frames
-    // with other letters are dropped.
+    // with other letters are dropped, but for those of the kept letter (KeepUnaskedFrames),
+    // which a later wait for that letter takes first, oldest first.
     size_t WaitReply(uint8_t letter, uint8_t* buffer, size_t capacity);
     // Request and reply with one resend; returns the reply payload length (at least 1).
     // Throws code 3 after two silent waits.
@@ -60,6 +63,15 @@ public:
     void Identify();
     // 'Y': one firmware block of kFirmwareBlockSize bytes.
     void WriteBlock(uint16_t index, const uint8_t* block);
+
+    // Frames the device pushes unasked with this letter, arriving while a wait looks for
+    // another letter, are kept for the next wait for it instead of being lost: the manager's
+    // events must not vanish in the list read that follows an event the poll cannot place.
+    // At most kMaxKeptFrames are kept (the oldest give way); the first-use drain of a new link
+    // discards them with the device's stale input.
+    static constexpr size_t kMaxKeptFrames = 64;
+    void KeepUnaskedFrames(uint8_t letter) { KeptLetter = letter; }
+    size_t KeptFrameCount() const { return KeptFrames.size(); }
 
 protected:
     // SendFrame, then a wait for the frame with `letter` OR 0x80 whose payload begins with
@@ -78,4 +90,9 @@ private:
     // that do not match are dropped. Nothing when the wait ended without one.
     std::optional<size_t> WaitMatching(uint8_t letter, const uint8_t* prefix, size_t prefixLength, uint8_t* buffer,
                                        size_t capacity);
+    // A kept frame's payload into `buffer` (at most `capacity` bytes); its whole length.
+    static size_t CopyPayload(const uint8_t* payload, size_t length, uint8_t* buffer, size_t capacity);
+
+    std::optional<uint8_t> KeptLetter;
+    std::deque<std::vector<uint8_t>> KeptFrames;
 };

@@ -166,7 +166,7 @@ TEST(Poll, EventsShowTheCardNumberAndTheMarks)
     }
 }
 
-TEST(Poll, AnUnlistedReadersEventEndsTheEventsOfTheStep)
+TEST(Poll, AnUnlistedReadersEventEndsTheEventsOfTheStepAndTheRestWaitForTheNext)
 {
     AppRig rig;
     SimReader& reader = rig.AddReader(1, 5);
@@ -178,9 +178,9 @@ TEST(Poll, AnUnlistedReadersEventEndsTheEventsOfTheStep)
     // The card behind the stranger's event is not shown: the fetching stopped at the stranger.
     EXPECT_TRUE(rig.Cell("UidEdit", 0)->text().isEmpty());
     EXPECT_TRUE(rig.Label("RdUid")->text().isEmpty());
-    rig.manager.PushPin(reader, "42");
     rig.Tick();
-    EXPECT_EQ(rig.Cell("PinEdit", 0)->text(), QStringLiteral("42"));
+    EXPECT_EQ(rig.Label("RdUid")->text(), QStringLiteral("0102030405060708"));
+    EXPECT_FALSE(rig.Cell("UidEdit", 0)->text().isEmpty());
 }
 
 TEST(Poll, AManagerFloodingEventsDoesNotHoldTheTick)

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -254,6 +255,40 @@ TEST(OsdpManager, FetchEventPassesAtMost256BytesOfData)
     EXPECT_EQ(b.Manager.FetchEvent(data.data()), 1);
     EXPECT_TRUE(SameBytes(Bytes(longEvent.begin(), longEvent.begin() + 256), Bytes(data.begin(), data.begin() + 256)));
     EXPECT_EQ(data[256], 0xAA);  // the caller's buffer ends at 256
+}
+
+TEST(OsdpManager, EventsPushedDuringACommandWaitForTheNextFetch)
+{
+    ConnectedBench b;
+    std::array<uint8_t, OsdpManager::kEventDataSize> data{};
+    b.Device.PushPin(b.First, "1");
+    b.Device.PushPin(b.Second, "2");
+    b.Manager.ReadReaderList();  // its wait reads both events before the list reply
+    EXPECT_EQ(b.Manager.KeptFrameCount(), 2u);
+    EXPECT_EQ(b.Manager.FetchEvent(data.data()), 0);
+    EXPECT_TRUE(SameBytes({6, '1', 0}, Bytes(data.begin(), data.begin() + 3)));
+    EXPECT_EQ(b.Manager.FetchEvent(data.data()), 1);
+    EXPECT_TRUE(SameBytes({6, '2', 0}, Bytes(data.begin(), data.begin() + 3)));
+    EXPECT_EQ(b.Manager.FetchEvent(data.data()), OsdpManager::kNoEvent);
+}
+
+TEST(OsdpManager, KeptEventsAreBoundedAndDoNotOutliveTheLink)
+{
+    ConnectedBench b;
+    std::array<uint8_t, OsdpManager::kEventDataSize> data{};
+    const int pushed = static_cast<int>(VeWUsbBulkD::kMaxKeptFrames) + 6;
+    for (int i = 0; i < pushed; ++i)
+        b.Device.PushPin(b.First, std::to_string(i));
+    b.Manager.ReadReaderList();
+    ASSERT_EQ(b.Manager.KeptFrameCount(), VeWUsbBulkD::kMaxKeptFrames);
+    ASSERT_EQ(b.Manager.FetchEvent(data.data()), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data() + 1)), "6") << "the oldest gave way";
+
+    b.Manager.CloseManager();
+    ASSERT_TRUE(b.Manager.Link());
+    b.Manager.StartConnection();
+    EXPECT_EQ(b.Manager.KeptFrameCount(), 0u);
+    EXPECT_EQ(b.Manager.FetchEvent(data.data()), OsdpManager::kNoEvent);
 }
 
 TEST(OsdpManager, AddressInUseLooksAtTheOtherValidEntries)
