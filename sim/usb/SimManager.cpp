@@ -192,6 +192,8 @@ SimManager::BusEvent SimManager::TakeBusEvent()
 
 bool SimManager::Receive(const uint8_t* bytes, size_t count, uint64_t replyAtMs, size_t& accepted)
 {
+    if (Received.size() == kMaxRecordedRequests)
+        Received.erase(Received.begin(), Received.begin() + kMaxRecordedRequests / 2);
     Received.emplace_back(bytes, bytes + count);
     const uint8_t letter = count > kLetterAt ? bytes[kLetterAt] : 0;
     const SimFaultPlan::Hits hits = FaultPlan.Take(letter);

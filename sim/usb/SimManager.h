@@ -77,7 +77,9 @@ public:
     int Restarts() const { return RestartCount; }
     bool IsPowered() const { return Powered; }
 
-    // Every OUT transfer it received, byte for byte, whole or not, in order.
+    // Every OUT transfer it received, byte for byte, whole or not, in order. A manager that
+    // runs for hours on ravuve-bench keeps only the newer half once kMaxRecordedRequests came.
+    static constexpr size_t kMaxRecordedRequests = 65536;
     const std::vector<std::vector<uint8_t>>& Requests() const { return Received; }
     void ClearRequests() { Received.clear(); }
     // Received transfers whose letter byte is `letter`.
