@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev
+  qt6-base-dev fonts-liberation
   libusb-1.0-0-dev libhidapi-dev
   libgtest-dev libgmock-dev libboost-dev libbenchmark-dev
 )
