@@ -3,6 +3,7 @@
 
 #include "app/TMainWin.h"
 #include "sim/VirtualClock.h"
+#include "support/FullBus.h"
 #include "sim/hid/SimHidBench.h"
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimReader.h"
@@ -21,14 +22,8 @@
 namespace {
 
 struct ConnectedWindow {
-    explicit ConnectedWindow(int readers)
+    explicit ConnectedWindow(int readers) : Readers(AttachOnlineReaders(Device, readers))
     {
-        for (int i = 0; i < readers; ++i) {
-            Readers.push_back(std::make_unique<SimReader>(
-                DevIdent{static_cast<uint16_t>(1000 + i), 0x0146, 3, static_cast<uint16_t>(i + 1)}));
-            Readers.back()->SetOnline(true);
-            Device.Bus().Attach(*Readers.back());
-        }
         Bench.Plug(Device);
         Win.SetUpgradeInfoBx(&Dialog);
         Win.findChild<QTimer*>("OsdpTimer")->disconnect(&Win);

@@ -7,6 +7,7 @@
 #include "link/OsdpManager.h"
 #include "link/UsbGuid.h"
 #include "sim/VirtualClock.h"
+#include "support/FullBus.h"
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimReader.h"
 #include "sim/usb/SimUsbBench.h"
@@ -31,14 +32,8 @@ BENCHMARK(Crc16OfTheLargestFrame);
 
 // A connected manager with a full bus of readers.
 struct ConnectedManager {
-    explicit ConnectedManager(int readers)
+    explicit ConnectedManager(int readers) : Readers(AttachOnlineReaders(Device, readers))
     {
-        for (int i = 0; i < readers; ++i) {
-            Readers.push_back(std::make_unique<SimReader>(
-                DevIdent{static_cast<uint16_t>(1000 + i), 0x0146, 3, static_cast<uint16_t>(i + 1)}));
-            Readers.back()->SetOnline(true);
-            Device.Bus().Attach(*Readers.back());
-        }
         Bench.Plug(Device);
         Manager.Link();
         Manager.StartConnection();
