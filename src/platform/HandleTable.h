@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 // The records behind a back end's opaque handles. Handles start at 1 and are never reused
 // while the table lives, so a stale handle finds nothing instead of another device.
@@ -25,19 +26,21 @@ public:
 
     void Remove(int64_t handle) { Records.erase(handle); }
 
-    // Removes every record for which `predicate` holds.
+    // The handles whose records satisfy `predicate`, oldest first. A copy, so that the caller
+    // may close them one by one.
     template <class Predicate>
-    void RemoveIf(Predicate predicate)
+    std::vector<int64_t> HandlesWhere(Predicate predicate) const
     {
-        std::erase_if(Records, [&](const auto& entry) { return predicate(entry.second); });
+        std::vector<int64_t> handles;
+        for (const auto& [handle, record] : Records)
+            if (predicate(record))
+                handles.push_back(handle);
+        return handles;
     }
 
-    // The handles in use, oldest first.
-    template <class Visit>
-    void ForEachHandle(Visit visit) const
+    std::vector<int64_t> Handles() const
     {
-        for (const auto& entry : Records)
-            visit(entry.first);
+        return HandlesWhere([](const Record&) { return true; });
     }
 
 private:

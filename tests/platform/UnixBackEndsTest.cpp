@@ -42,6 +42,27 @@ TEST(UnixBackEndsTest, LibusbListsNothingAndRefusesEveryOperation)
     platform.ClosePath(1);
 }
 
+TEST(UnixBackEndsTest, DescriptorRequestsAskForALanguageOnlyForStrings)
+{
+    struct Row {
+        uint8_t Type;
+        uint8_t Index;
+        uint16_t ExpectedValue;
+        uint16_t ExpectedIndex;
+    };
+    const Row rows[] = {
+        {BulkPlatform::kDeviceDescriptor, 0, 0x0100, 0},
+        {BulkPlatform::kStringDescriptor, 3, 0x0303, BulkPlatform::kLanguageUsEnglish},
+        {BulkPlatform::kStringDescriptor, 0xEE, 0x03EE, BulkPlatform::kLanguageUsEnglish},
+    };
+    for (const Row& row : rows) {
+        const auto request =
+            LibusbBulkPlatform::GetDescriptorRequest(row.Type, row.Index, BulkPlatform::kLanguageUsEnglish);
+        EXPECT_EQ(request.Value, row.ExpectedValue) << std::hex << "type 0x" << +row.Type << " index 0x" << +row.Index;
+        EXPECT_EQ(request.Index, row.ExpectedIndex) << std::hex << "type 0x" << +row.Type << " index 0x" << +row.Index;
+    }
+}
+
 TEST(UnixBackEndsTest, HidapiListsNothingAndRefusesEveryOperation)
 {
     HidapiHidPlatform platform(kAbsentVendorId, kAbsentProductId);

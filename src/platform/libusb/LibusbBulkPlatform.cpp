@@ -82,6 +82,12 @@ private:
 
 } // namespace
 
+LibusbBulkPlatform::DescriptorRequest LibusbBulkPlatform::GetDescriptorRequest(uint8_t type, uint8_t index,
+                                                                             uint16_t language)
+{
+    return {static_cast<uint16_t>(type << 8 | index), type == kStringDescriptor ? language : uint16_t{0}};
+}
+
 LibusbBulkPlatform::LibusbBulkPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice)
     : VendorId(vendorId), ProductId(productId), Notice(std::move(notice))
 {
@@ -91,9 +97,7 @@ LibusbBulkPlatform::LibusbBulkPlatform(uint16_t vendorId, uint16_t productId, st
 
 LibusbBulkPlatform::~LibusbBulkPlatform()
 {
-    std::vector<Handle> open;
-    Files.ForEachHandle([&](Handle file) { open.push_back(file); });
-    for (Handle file : open)
+    for (Handle file : Files.Handles())
         ClosePath(file);
     if (Context != nullptr)
         libusb_exit(Context);
@@ -161,7 +165,8 @@ void LibusbBulkPlatform::ClosePath(Handle file)
     OpenFile* open = Files.Find(file);
     if (open == nullptr)
         return;
-    Usbs.RemoveIf([&](const OpenUsb& usb) { return usb.File == file; });
+    for (Handle usb : Usbs.HandlesWhere([&](const OpenUsb& usb) { return usb.File == file; }))
+        FreeUsb(usb);
     libusb_release_interface(open->Device, open->InterfaceNumber);
     libusb_close(open->Device);
     HeldPaths::Release(open->Path);
@@ -191,9 +196,9 @@ bool LibusbBulkPlatform::GetDescriptor(Handle usb, uint8_t type, uint8_t index, 
     if (open == nullptr || buffer == nullptr)
         return false;
     const auto length = static_cast<uint16_t>(std::min(capacity, kMaxControlLength));
-    const int result = libusb_control_transfer(
-        open->Device, kGetDescriptorRequestType, LIBUSB_REQUEST_GET_DESCRIPTOR,
-        static_cast<uint16_t>(type << 8 | index), language, buffer, length, kControlTimeoutMs);
+    const DescriptorRequest request = GetDescriptorRequest(type, index, language);
+    const int result = libusb_control_transfer(open->Device, kGetDescriptorRequestType, LIBUSB_REQUEST_GET_DESCRIPTOR,
+                                               request.Value, request.Index, buffer, length, kControlTimeoutMs);
     if (result < 0)
         return false;
     count = static_cast<size_t>(result);

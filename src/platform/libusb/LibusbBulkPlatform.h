@@ -26,6 +26,15 @@ public:
     // within milliseconds.
     static constexpr unsigned kControlTimeoutMs = 1000;
 
+    // The wValue and wIndex of a standard GET_DESCRIPTOR request. Only a string descriptor is
+    // asked for in a language: USB wants wIndex 0 for every other descriptor, and that is the
+    // request the device already answered when the kernel enumerated it.
+    struct DescriptorRequest {
+        uint16_t Value = 0;
+        uint16_t Index = 0;
+    };
+    static DescriptorRequest GetDescriptorRequest(uint8_t type, uint8_t index, uint16_t language);
+
     // `notice`, when given, is told of devices that match but may not be opened.
     LibusbBulkPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice = nullptr);
     ~LibusbBulkPlatform() override;

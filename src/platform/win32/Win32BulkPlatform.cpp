@@ -30,9 +30,7 @@ GUID ToGuid(const UsbGuid& guid)
 
 Win32BulkPlatform::~Win32BulkPlatform()
 {
-    std::vector<Handle> open;
-    Files.ForEachHandle([&](Handle file) { open.push_back(file); });
-    for (Handle file : open)
+    for (Handle file : Files.Handles())
         ClosePath(file);
 }
 
@@ -59,12 +57,7 @@ void Win32BulkPlatform::ClosePath(Handle file)
     const OpenFile* open = Files.Find(file);
     if (open == nullptr)
         return;
-    std::vector<Handle> interfaces;
-    Usbs.ForEachHandle([&](Handle usb) {
-        if (Usbs.Find(usb)->File == file)
-            interfaces.push_back(usb);
-    });
-    for (Handle usb : interfaces)
+    for (Handle usb : Usbs.HandlesWhere([&](const OpenUsb& usb) { return usb.File == file; }))
         FreeUsb(usb);
     CloseHandle(open->File);
     HeldPaths::Release(open->Path);

@@ -24,9 +24,7 @@ constexpr size_t kMaxReport = std::numeric_limits<ULONG>::max();
 
 Win32HidPlatform::~Win32HidPlatform()
 {
-    std::vector<Handle> open;
-    Devices.ForEachHandle([&](Handle device) { open.push_back(device); });
-    for (Handle device : open)
+    for (Handle device : Devices.Handles())
         ClosePath(device);
 }
 
