@@ -11,6 +11,9 @@
 #ifdef __linux__
 #include <unistd.h>
 #endif
+#ifdef __APPLE__
+#include <hidapi_darwin.h>
+#endif
 
 namespace {
 
@@ -19,8 +22,15 @@ int Users = 0;
 
 bool StartHidapi()
 {
-    if (Users == 0 && hid_init() != 0)
-        return false;
+    if (Users == 0) {
+        if (hid_init() != 0)
+            return false;
+#ifdef __APPLE__
+        // hid_init makes every later open seize the device, which would take the K17's
+        // keystrokes away from the system while this program holds it.
+        hid_darwin_set_open_exclusive(0);
+#endif
+    }
     ++Users;
     return true;
 }
@@ -51,9 +61,7 @@ HidapiHidPlatform::HidapiHidPlatform(uint16_t vendorId, uint16_t productId, std:
 
 HidapiHidPlatform::~HidapiHidPlatform()
 {
-    std::vector<Handle> open;
-    Devices.ForEachHandle([&](Handle device) { open.push_back(device); });
-    for (Handle device : open)
+    for (Handle device : Devices.Handles())
         ClosePath(device);
     if (IsStarted)
         StopHidapi();
@@ -122,6 +130,9 @@ bool HidapiHidPlatform::GetFeature(Handle device, uint8_t* report, size_t length
     const OpenDevice* open = Devices.Find(device);
     if (open == nullptr || report == nullptr || length == 0)
         return false;
+    // The count includes the report ID byte: hidraw returns what the device sent, which for a
+    // numbered report begins with its ID, and hidapi on macOS counts it too (from 0.9 on; the build
+    // asks for 0.12).
     const int got = hid_get_feature_report(open->Device, report, length);
     if (got <= 0)
         return false;

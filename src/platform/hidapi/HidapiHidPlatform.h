@@ -15,9 +15,9 @@ struct hid_device_;
 
 // The HID seam on hidapi. On Linux this is hidapi's hidraw flavour: its libusb flavour would
 // detach the kernel's keyboard driver, and the K17 would stop typing card numbers while this
-// program holds it. hidraw lets any number of openers in, so a path this program holds is
-// refused through HeldPaths. Vendor and product IDs are those the listing before the open
-// gave the path.
+// program holds it; on macOS devices are opened without seizing them, for the same reason.
+// hidraw lets any number of openers in, so a path this program holds is refused through
+// HeldPaths. Vendor and product IDs are those the listing before the open gave the path.
 class HidapiHidPlatform : public HidPlatform {
 public:
     // Lists the interfaces of `vendorId`:`productId` only; 0 for either matches every ID, as
