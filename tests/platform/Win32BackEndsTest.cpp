@@ -18,8 +18,9 @@
 
 namespace {
 
-// An interface class nothing registers. Not the configured manager GUID: its placeholder
-// value is the HID class GUID, whose devices Wine lists, and Link would then reach WinUSB.
+// An interface class nothing registers. Not the configured manager GUID: a build's setting
+// may name a class whose devices Wine lists (a cached older placeholder was the HID class
+// GUID), and Link would then reach WinUSB.
 const UsbGuid kUnregisteredClass = *ParseUsbGuid("{8E5C0F3A-6B1D-4C2E-9A7F-3D4B5C6E7F80}");
 
 TEST(Win32BackEndsTest, LinkFindsNoManager)

@@ -36,7 +36,10 @@ std::vector<std::string> ListDeviceInterfaces(const GUID& interfaceClass)
     InfoSet info(interfaceClass);
     if (info.Set == INVALID_HANDLE_VALUE)
         return paths;
+    // The size field holds the size of the fixed part, which the system checks: 8 bytes on
+    // 64-bit Windows, 5 on 32-bit, where SetupAPI packs its records to single bytes.
     constexpr size_t kFixedPart = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+    static_assert(kFixedPart == (sizeof(void*) == 8 ? 8 : 5), "SetupAPI's packing of the detail record");
     constexpr size_t kPathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
     try {
         for (DWORD index = 0;; ++index) {
