@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 // IDs that no device on a test machine carries.
@@ -91,6 +94,32 @@ TEST(UnixBackEndsTest, RefusingAHeldPathLeavesItHeld)
         EXPECT_TRUE(HeldPaths::IsHeld(path)) << path;
         HeldPaths::Release(path);
     }
+}
+
+TEST(UnixBackEndsTest, HidNodesWithAVendorCollectionAreListedFirstEachOnce)
+{
+    using Collection = HidapiHidPlatform::ListedCollection;
+    struct Row {
+        const char* Case;
+        std::vector<Collection> Listed;
+        std::vector<std::string> Paths;
+    };
+    const std::vector<Row> rows = {
+        {"keyboard and vendor on two nodes",
+         {{"kbd", 0x0001}, {"vendor", 0xFF00}},
+         {"vendor", "kbd"}},
+        {"one node with both collections",
+         {{"both", 0x0001}, {"both", 0xFF00}},
+         {"both"}},
+        {"two readers keep their order",
+         {{"a-kbd", 0x0001}, {"a-vendor", 0xFFA0}, {"b-kbd", 0x0001}, {"b-vendor", 0xFFA0}},
+         {"a-vendor", "b-vendor", "a-kbd", "b-kbd"}},
+        {"no vendor collection",
+         {{"x", 0x0001}, {"y", 0x000C}, {"x", 0x000C}},
+         {"x", "y"}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(HidapiHidPlatform::OrderForFeatureReports(row.Listed), row.Paths) << row.Case;
 }
 
 } // namespace

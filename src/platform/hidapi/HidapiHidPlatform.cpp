@@ -67,19 +67,44 @@ HidapiHidPlatform::~HidapiHidPlatform()
         StopHidapi();
 }
 
+std::vector<std::string> HidapiHidPlatform::OrderForFeatureReports(const std::vector<ListedCollection>& collections)
+{
+    constexpr uint16_t kVendorDefinedUsagePages = 0xFF00;
+    std::vector<std::string> vendorNodes;
+    std::vector<std::string> otherNodes;
+    for (const ListedCollection& collection : collections) {
+        const bool vendor = collection.UsagePage >= kVendorDefinedUsagePages;
+        auto& group = vendor ? vendorNodes : otherNodes;
+        if (std::find(group.begin(), group.end(), collection.Path) != group.end())
+            continue;
+        if (vendor) {
+            // A node listed first for another collection moves up with its vendor collection.
+            otherNodes.erase(std::remove(otherNodes.begin(), otherNodes.end(), collection.Path), otherNodes.end());
+        } else if (std::find(vendorNodes.begin(), vendorNodes.end(), collection.Path) != vendorNodes.end()) {
+            continue;
+        }
+        group.push_back(collection.Path);
+    }
+    vendorNodes.insert(vendorNodes.end(), otherNodes.begin(), otherNodes.end());
+    return vendorNodes;
+}
+
 std::vector<std::string> HidapiHidPlatform::ListHidPaths()
 {
     std::vector<std::string> paths;
     Listed.clear();
     if (!IsStarted)
         return paths;
+    std::vector<ListedCollection> collections;
     hid_device_info* const first = hid_enumerate(VendorId, ProductId);
     for (const hid_device_info* info = first; info != nullptr; info = info->next) {
-        if (info->path == nullptr || !Listed.emplace(info->path, std::make_pair(info->vendor_id, info->product_id)).second)
+        if (info->path == nullptr)
             continue;
-        paths.emplace_back(info->path);
+        Listed.emplace(info->path, std::make_pair(info->vendor_id, info->product_id));
+        collections.push_back(ListedCollection{info->path, info->usage_page});
     }
     hid_free_enumeration(first);
+    paths = OrderForFeatureReports(collections);
     if (Notice)
         Notice->Present(paths);
     return paths;

@@ -32,8 +32,19 @@ public:
     bool Started() const { return IsStarted; }
 
     // hidraw lists a node once per top-level collection; each path is given once, in the
-    // order of its first appearance.
+    // order of its first appearance, except that nodes with a vendor-defined collection come
+    // first (see OrderForFeatureReports).
     std::vector<std::string> ListHidPaths() override;
+
+    struct ListedCollection {
+        std::string Path;
+        uint16_t UsagePage = 0;
+    };
+    // Each path once, vendor-defined collections' nodes (usage page 0xFF00 and up) first, each
+    // group in listing order. A K17 whose keyboard and feature reports sit on two interfaces
+    // shows two nodes; on Windows the keyboard's cannot be opened for writing and is passed
+    // over, but hidraw opens either, and the feature reports must go to the vendor node.
+    static std::vector<std::string> OrderForFeatureReports(const std::vector<ListedCollection>& collections);
     Handle OpenPath(const std::string& path) override;
     bool GetAttributes(Handle device, uint16_t& vendorId, uint16_t& productId) override;
     bool SetFeature(Handle device, const uint8_t* report, size_t length) override;
