@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -138,6 +139,71 @@ TEST(ControlWindow, RefusedReaderWriteIsRefusedOnceOnly)
 
     EXPECT_EQ(rig.BoxTexts(), (std::vector<std::string>{"Zapis konfiguracji do czytnika się nie powiódł.",
                                                          "Konfiguracja zapisana do aktualnie wybranego czytnika."}));
+}
+
+// A second device plugged in while the tool holds the first one is met when the tool connects
+// anew: the first one plugged out and in again.
+struct SecondDeviceCase {
+    const char* Name;
+    std::function<QCheckBox*(BenchRig&)> Second;
+    std::function<QPushButton*(BenchRig&)> Replug;
+    std::function<bool(BenchRig&)> Connected;
+    const char* Box;
+};
+void PrintTo(const SecondDeviceCase& row, std::ostream* out) { *out << row.Name; }
+
+class SecondDevice : public testing::TestWithParam<SecondDeviceCase> {};
+
+TEST_P(SecondDevice, IsRefusedOnceWhenTheToolConnectsAnew)
+{
+    const SecondDeviceCase& row = GetParam();
+    BenchRig rig;
+    rig.Tick(kStartTicks);
+    row.Second(rig)->setChecked(true);
+    rig.Tick(kStartTicks);
+    EXPECT_TRUE(row.Connected(rig));
+    EXPECT_TRUE(rig.BoxTexts().empty());
+
+    row.Replug(rig)->click();
+    rig.Tick(3 * kStartTicks);
+    EXPECT_FALSE(row.Connected(rig));
+    EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{row.Box});
+
+    row.Second(rig)->setChecked(false);
+    EXPECT_TRUE(rig.TickUntil([&] { return row.Connected(rig); }, 2 * kStartTicks));
+    EXPECT_EQ(rig.BoxTexts().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SecondDevice,
+    testing::Values(
+        SecondDeviceCase{"Manager", [](BenchRig& rig) { return rig.Control().Devices->SecondManagerPlugChk; },
+                         [](BenchRig& rig) { return rig.Control().Devices->ManagerReplugBtn; },
+                         [](BenchRig& rig) { return rig.Win().Manager.LinkIsOpen(); },
+                         "Do komputera może być podłączony tylko jeden OSDP Manager."},
+        SecondDeviceCase{"K17", [](BenchRig& rig) { return rig.Control().Devices->SecondK17PlugChk; },
+                         [](BenchRig& rig) { return rig.Control().Devices->K17ReplugBtn; },
+                         [](BenchRig& rig) { return rig.Win().K17Reader.IsOpen(); },
+                         "Do komputera może być podłączony tylko jeden Czytnik Klawiaturowy VE-K17."}),
+    [](const testing::TestParamInfo<SecondDeviceCase>& info) { return std::string(info.param.Name); });
+
+TEST(Windows, ClosingEitherClosesBoth)
+{
+    for (const bool closeMain : {true, false}) {
+        SCOPED_TRACE(closeMain ? "main window" : "control window");
+        BenchRig rig;
+        rig.Tick();
+        if (closeMain)
+            rig.Win().close();
+        else
+            rig.Control().close();
+        QCoreApplication::sendPostedEvents();
+
+        EXPECT_FALSE(rig.Win().isVisible());
+        EXPECT_FALSE(rig.Control().isVisible());
+        // The tool's own close ran: its manager link is closed.
+        EXPECT_FALSE(rig.Win().Manager.LinkIsOpen());
+    }
 }
 
 // An upgrade asked for in the control window, as the tool runs it and shows its result.

@@ -2,11 +2,15 @@
 // recording platforms, as hexadecimal lines.
 #include "BenchRig.h"
 #include "TrafficView.h"
+#include "link/CommandFrame.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -49,17 +53,51 @@ TEST(Traffic, ViewShowsTheFramesOfTheLinksTicked)
     EXPECT_TRUE(view.Lines->toPlainText().contains(QStringLiteral("K17     → M  05 00 4D")));
 }
 
-TEST(Traffic, LongFrameLineEndsInItsSize)
+// One frame's line: its letter, marked when the frame is not sound, and its bytes, cut after
+// the first kShownBytes.
+struct FrameLineCase {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+    const char* Starts;
+    const char* Ends;
+};
+void PrintTo(const FrameLineCase& row, std::ostream* out) { *out << row.Name; }
+
+std::vector<uint8_t> Frame(uint8_t letter, size_t payload)
+{
+    std::vector<uint8_t> bytes(payload + frame::kOverhead);
+    const std::vector<uint8_t> data(payload, 0xAB);
+    bytes.resize(frame::Build(letter, data.data(), data.size(), bytes.data()));
+    return bytes;
+}
+
+std::vector<uint8_t> Altered(std::vector<uint8_t> bytes, size_t at)
+{
+    bytes[at] ^= 0x01;
+    return bytes;
+}
+
+class FrameLine : public testing::TestWithParam<FrameLineCase> {};
+
+TEST_P(FrameLine, ShowsLetterMarkAndBytes)
 {
     TrafficFrame frame;
-    frame.Link = TrafficLink::Manager;
     frame.ToDevice = true;
-    frame.Bytes.assign(TrafficView::kShownBytes + 2, 0xAB);
-    frame.Bytes[2] = 'Y';
+    frame.Bytes = GetParam().Bytes;
 
     const QString text = TrafficView::FrameText(frame);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Manager → Y  AB AB 59 AB"))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral(" … (50 B)"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8(GetParam().Starts))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString::fromUtf8(GetParam().Ends))) << text.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameLine,
+    testing::Values(FrameLineCase{"BareRequest", Frame('N', 0), "Manager → N  05 00 4E", "05 00 4E E1 F5"},
+                    FrameLineCase{"LongFrame", Frame('Y', TrafficView::kShownBytes), "Manager → Y  35 00 59 AB",
+                                  " AB … (53 B)"},
+                    FrameLineCase{"BadCrc", Altered(Frame('N', 0), 4), "Manager → N✗ 05 00 4E E1 F4", "F4"},
+                    FrameLineCase{"WrongLength", Altered(Frame('t', 4), 0), "Manager → t✗ 08 00 74 AB", ""},
+                    FrameLineCase{"Stub", {0x01}, "Manager →  ✗ 01", "01"}),
+    [](const testing::TestParamInfo<FrameLineCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "TrafficView.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QSplitter>
@@ -23,9 +24,9 @@ constexpr int kTrafficStretch = 2;
 
 }  // namespace
 
-BenchControlWin::BenchControlWin(BenchInstallation& installation, FirmwareCatalogue& catalogue, QWidget& keyboardWindow,
+BenchControlWin::BenchControlWin(BenchInstallation& installation, FirmwareCatalogue& catalogue, QWidget& mainWindow,
                                  QWidget* parent)
-    : QWidget(parent, Qt::Window), Installation(installation), KeyboardWindow(keyboardWindow)
+    : QWidget(parent, Qt::Window), Installation(installation), MainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("BenchControlWin"));
     setWindowTitle(QStringLiteral("RaVUVE Bench – symulowana instalacja"));
@@ -82,11 +83,13 @@ BenchControlWin::BenchControlWin(BenchInstallation& installation, FirmwareCatalo
     RefreshTimer->setInterval(kRefreshIntervalMs);
     connect(RefreshTimer, &QTimer::timeout, this, &BenchControlWin::RefreshFromDevices);
     RefreshTimer->start();
+    MainWindow.installEventFilter(this);
     ShowStatus(QStringLiteral("Symulowana instalacja gotowa."));
 }
 
 BenchControlWin::~BenchControlWin()
 {
+    MainWindow.removeEventFilter(this);
     for (int which : {BenchInstallation::kFirst, BenchInstallation::kSecond})
         Installation.K17(which).SetKeystrokeSink(nullptr);
 }
@@ -99,10 +102,33 @@ void BenchControlWin::RefreshFromDevices()
     Faults->Refresh();
 }
 
+void BenchControlWin::closeEvent(QCloseEvent* event)
+{
+    // The main window's own close runs, so that the tool closes its links as it always does.
+    if (MainWindow.isVisible())
+        MainWindow.close();
+    event->accept();
+}
+
+bool BenchControlWin::eventFilter(QObject* watched, QEvent* event)
+{
+    // Looked at once the main window has handled its close: a window that refused to close
+    // keeps the bench open.
+    if (watched == &MainWindow && event->type() == QEvent::Close)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!MainWindow.isVisible())
+                    close();
+            },
+            Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
 void BenchControlWin::ShowStatus(const QString& text) { StatusLbl->setText(text); }
 
 void BenchControlWin::TypeFromK17(const std::string& text)
 {
     QWidget* active = QApplication::activeWindow();
-    TypeKeystrokes(active == nullptr || active == this ? &KeyboardWindow : active, text);
+    TypeKeystrokes(active == nullptr || active == this ? &MainWindow : active, text);
 }

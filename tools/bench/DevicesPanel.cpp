@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -16,6 +17,7 @@ constexpr int kBaudPerUnit = 100;
 
 const QString kFirstCard = QStringLiteral("04A1B2C3D4E5F607");
 const QString kFirstPhone = QStringLiteral("0123456789ABCDEF");
+const QString kReplugCaption = QStringLiteral("Odłącz i podłącz ponownie");
 
 QString IdentText(const DevIdent& ident)
 {
@@ -34,9 +36,14 @@ DevicesPanel::DevicesPanel(BenchInstallation& installation, BenchStatus status, 
     auto* managerBox = Named(new QGroupBox(QStringLiteral(" RaVUVE Manager "), this), "ManagerGrp");
     auto* managerLayout = new QVBoxLayout(managerBox);
     ManagerPlugChk = CheckBox(managerBox, "ManagerPlugChk", QStringLiteral("Podłączony"));
+    ManagerReplugBtn = Button(managerBox, "ManagerReplugBtn", kReplugCaption);
     ManagerInfoLbl = Label(managerBox, "ManagerInfoLbl");
     SecondManagerPlugChk = CheckBox(managerBox, "SecondManagerPlugChk", QStringLiteral("Drugi RaVUVE Manager podłączony"));
-    managerLayout->addWidget(ManagerPlugChk);
+    auto* managerPlugRow = new QHBoxLayout;
+    managerPlugRow->addWidget(ManagerPlugChk);
+    managerPlugRow->addStretch();
+    managerPlugRow->addWidget(ManagerReplugBtn);
+    managerLayout->addLayout(managerPlugRow);
     managerLayout->addWidget(ManagerInfoLbl);
     managerLayout->addWidget(SecondManagerPlugChk);
     layout->addWidget(managerBox);
@@ -44,6 +51,7 @@ DevicesPanel::DevicesPanel(BenchInstallation& installation, BenchStatus status, 
     auto* k17Box = Named(new QGroupBox(QStringLiteral(" Czytnik klawiaturowy VE-K17 "), this), "K17Grp");
     auto* k17Layout = new QGridLayout(k17Box);
     K17PlugChk = CheckBox(k17Box, "K17PlugChk", QStringLiteral("Podłączony"));
+    K17ReplugBtn = Button(k17Box, "K17ReplugBtn", kReplugCaption);
     K17InfoLbl = Label(k17Box, "K17InfoLbl");
     SecondK17PlugChk = CheckBox(k17Box, "SecondK17PlugChk", QStringLiteral("Drugi VE-K17 podłączony"));
     K17CardEdit = CardEdit(k17Box, "K17CardEdit", kFirstCard);
@@ -55,7 +63,8 @@ DevicesPanel::DevicesPanel(BenchInstallation& installation, BenchStatus status, 
                        QStringLiteral("Czytnik wpisuje numer jak klawiatura: do pola, które ma fokus w oknie "
                                       "RaVUVE Config, ze znakami z ostatnio przyjętej konfiguracji."));
     hint->setWordWrap(true);
-    k17Layout->addWidget(K17PlugChk, 0, 0, 1, 3);
+    k17Layout->addWidget(K17PlugChk, 0, 0, 1, 2);
+    k17Layout->addWidget(K17ReplugBtn, 0, 2);
     k17Layout->addWidget(K17InfoLbl, 1, 0, 1, 3);
     k17Layout->addWidget(SecondK17PlugChk, 2, 0, 1, 3);
     k17Layout->addWidget(Label(k17Box, "K17CardLbl", QStringLiteral("Karta:")), 3, 0);
@@ -82,6 +91,14 @@ DevicesPanel::DevicesPanel(BenchInstallation& installation, BenchStatus status, 
     plugSwitch(K17PlugChk, QStringLiteral("VE-K17"), [this](bool on) { Installation.SetK17Plugged(kFirst, on); });
     plugSwitch(SecondK17PlugChk, QStringLiteral("Drugi VE-K17"),
                [this](bool on) { Installation.SetK17Plugged(kSecond, on); });
+    connect(ManagerReplugBtn, &QPushButton::clicked, this, [this] {
+        Installation.ReplugManager(kFirst);
+        Status(QStringLiteral("RaVUVE Manager odłączony i podłączony ponownie."));
+    });
+    connect(K17ReplugBtn, &QPushButton::clicked, this, [this] {
+        Installation.ReplugK17(kFirst);
+        Status(QStringLiteral("VE-K17 odłączony i podłączony ponownie."));
+    });
     connect(K17CardBtn, &QPushButton::clicked, this, &DevicesPanel::PresentCard);
     connect(K17RandomCardBtn, &QPushButton::clicked, this, &DevicesPanel::PresentRandomCard);
     connect(K17PhoneBtn, &QPushButton::clicked, this, &DevicesPanel::PresentPhone);
@@ -100,6 +117,8 @@ void DevicesPanel::Refresh()
         const QSignalBlocker quiet(box);
         box->setChecked(plugged);
     }
+    ManagerReplugBtn->setEnabled(Installation.ManagerPlugged(kFirst));
+    K17ReplugBtn->setEnabled(Installation.K17Plugged(kFirst));
     const SimManager& manager = Installation.Manager(kFirst);
     const QString speed = manager.BusSpeed() == 0 ? QStringLiteral("nie ustawiona")
                                                   : QString::number(manager.BusSpeed() * kBaudPerUnit);

@@ -11,9 +11,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The control window's USB devices: plugging the managers and the K17 readers in and out, and
-// presenting a card or a phone to the first K17, which types the number into whatever has the
-// keyboard focus.
+// The control window's USB devices: plugging the managers and the K17 readers in and out (and
+// the first of each out and in again at once, so that the tool connects anew and meets a
+// second device plugged in meanwhile), and presenting a card or a phone to the first K17,
+// which types the number into whatever has the keyboard focus.
 class DevicesPanel : public QWidget {
     Q_OBJECT
 
@@ -24,9 +25,11 @@ public:
     void Refresh();
 
     QCheckBox* ManagerPlugChk = nullptr;
+    QPushButton* ManagerReplugBtn = nullptr;
     QCheckBox* SecondManagerPlugChk = nullptr;
     QLabel* ManagerInfoLbl = nullptr;
     QCheckBox* K17PlugChk = nullptr;
+    QPushButton* K17ReplugBtn = nullptr;
     QCheckBox* SecondK17PlugChk = nullptr;
     QLabel* K17InfoLbl = nullptr;
     QLineEdit* K17CardEdit = nullptr;

@@ -25,7 +25,8 @@ FaultsPanel::FaultsPanel(BenchInstallation& installation, ReaderChoice selectedR
 
     const auto makeRow = [box, grid](int line, const QString& device, const char* silentName, const char* crcName,
                                      const char* refuseName, const QString& refuseCaption) {
-        grid->addWidget(Label(box, nullptr, device), line, 0);
+        auto* label = Label(box, nullptr, device);
+        grid->addWidget(label, line, 0);
         auto* silent = Button(box, silentName, QStringLiteral("Cisza"));
         silent->setCheckable(true);
         auto* crc = Button(box, crcName, QStringLiteral("Błędny CRC następnej odpowiedzi"));
@@ -33,15 +34,17 @@ FaultsPanel::FaultsPanel(BenchInstallation& installation, ReaderChoice selectedR
         grid->addWidget(silent, line, 1);
         grid->addWidget(crc, line, 2);
         grid->addWidget(refuse, line, 3);
-        return std::tuple{silent, crc, refuse};
+        return std::tuple{label, silent, crc, refuse};
     };
-    std::tie(ManagerSilentBtn, ManagerCrcBtn, ManagerRefuseBtn) =
+    std::tie(std::ignore, ManagerSilentBtn, ManagerCrcBtn, ManagerRefuseBtn) =
         makeRow(0, QStringLiteral("RaVUVE Manager"), "FaultManagerSilentBtn", "FaultManagerCrcBtn",
                 "FaultManagerRefuseBtn", QStringLiteral("Odmowa zapisu prędkości"));
-    std::tie(ReaderSilentBtn, ReaderCrcBtn, ReaderRefuseBtn) =
+    // The reader's label says which reader that is: it is chosen on the "OSDP Bus" tab.
+    std::tie(ReaderLbl, ReaderSilentBtn, ReaderCrcBtn, ReaderRefuseBtn) =
         makeRow(1, QStringLiteral("Wybrany czytnik"), "FaultReaderSilentBtn", "FaultReaderCrcBtn", "FaultReaderRefuseBtn",
                 QStringLiteral("Odmowa zapisu konfiguracji"));
-    std::tie(K17SilentBtn, K17CrcBtn, K17RefuseBtn) =
+    ReaderLbl->setObjectName(QStringLiteral("FaultReaderLbl"));
+    std::tie(std::ignore, K17SilentBtn, K17CrcBtn, K17RefuseBtn) =
         makeRow(2, QStringLiteral("VE-K17"), "FaultK17SilentBtn", "FaultK17CrcBtn", "FaultK17RefuseBtn",
                 QStringLiteral("Odmowa zapisu konfiguracji"));
 
@@ -106,6 +109,10 @@ void FaultsPanel::Refresh()
     }
     for (QPushButton* button : {ReaderSilentBtn, ReaderCrcBtn, ReaderRefuseBtn})
         button->setEnabled(reader != nullptr);
+    ReaderLbl->setText(reader != nullptr ? QStringLiteral("Wybrany czytnik:\n%1 Nr %2")
+                                               .arg(QString::fromUtf8(ShortName(reader->Ident())))
+                                               .arg(reader->Ident().Nr)
+                                         : QStringLiteral("Wybrany czytnik:\nbrak"));
 }
 
 void FaultsPanel::OnReader(const std::function<void(SimReader&)>& fault, const QString& done)

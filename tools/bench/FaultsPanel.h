@@ -7,6 +7,7 @@
 #include <functional>
 
 class BenchInstallation;
+class QLabel;
 class QPushButton;
 class SimReader;
 
@@ -25,6 +26,7 @@ public:
     void Refresh();
 
     QPushButton* ManagerSilentBtn = nullptr;
+    QLabel* ReaderLbl = nullptr;
     QPushButton* ManagerCrcBtn = nullptr;
     QPushButton* ManagerRefuseBtn = nullptr;
     QPushButton* ReaderSilentBtn = nullptr;

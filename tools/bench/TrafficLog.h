@@ -25,7 +25,7 @@ struct TrafficFrame {
 // (the user-interface thread: every transfer runs there).
 class TrafficLog {
 public:
-    // About ten minutes of an idle installation (a few frames per 250 ms tick).
+    // About half an hour of an idle installation (two or three frames per 250 ms tick).
     static constexpr size_t kMaxFrames = 20000;
     // The longest frame of either link; longer transfers are cut, never copied whole.
     static constexpr size_t kMaxFrameBytes = 1032;

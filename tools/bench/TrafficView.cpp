@@ -1,6 +1,7 @@
 #include "TrafficView.h"
 
 #include "link/CommandFrame.h"
+#include "link/Crc16.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -18,6 +19,13 @@ namespace {
 constexpr uint8_t kLetterMask = 0x7F;
 constexpr char kFirstPrintable = ' ';
 constexpr char kLastPrintable = '~';
+
+// Requests may carry no payload, so a frame of the bare overhead counts too.
+bool IsSoundFrame(const std::vector<uint8_t>& bytes)
+{
+    return bytes.size() >= frame::kOverhead && frame::ReadLe16(bytes.data()) == bytes.size() &&
+           Crc16(bytes.data(), bytes.size(), kCrc16Initial) == 0;
+}
 
 }  // namespace
 
@@ -84,7 +92,10 @@ QString TrafficView::FrameText(const TrafficFrame& frame)
     }
     const size_t shown = std::min(frame.Bytes.size(), kShownBytes);
     const QByteArray bytes(reinterpret_cast<const char*>(frame.Bytes.data()), static_cast<qsizetype>(shown));
-    QString text = QStringLiteral("%1 %2 %3  %4").arg(link, direction, letter, QString::fromLatin1(bytes.toHex(' ').toUpper()));
+    // A frame whose length field or CRC is wrong (an injected fault, or a device gone astray)
+    // carries a mark beside its letter, where it shows however long the line.
+    const QString mark = IsSoundFrame(frame.Bytes) ? QStringLiteral(" ") : QStringLiteral("✗");
+    QString text = QStringLiteral("%1 %2 %3%4 %5").arg(link, direction, letter, mark, QString::fromLatin1(bytes.toHex(' ').toUpper()));
     if (shown < frame.Bytes.size())
         text += QStringLiteral(" … (%1 B)").arg(frame.Bytes.size());
     return text;

@@ -9,7 +9,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The frames of both links as hexadecimal lines, newest at the bottom: time, link, direction,
-// the command letter and the frame's bytes. Either link can be hidden, the view paused and
+// the command letter (marked "✗" when the frame's length field or CRC is wrong) and the
+// frame's bytes. Either link can be hidden, the view paused and
 // cleared; the log itself keeps recording while the view is paused.
 class TrafficView : public QWidget {
     Q_OBJECT
