@@ -5,11 +5,11 @@
 #include <string>
 
 class BenchInstallation;
-class QCloseEvent;
 class DevicesPanel;
 class FaultsPanel;
 class FirmwareCatalogue;
 class FirmwarePanel;
+class QCloseEvent;
 class QLabel;
 class QTabWidget;
 class QTimer;

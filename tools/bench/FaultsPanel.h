@@ -26,9 +26,9 @@ public:
     void Refresh();
 
     QPushButton* ManagerSilentBtn = nullptr;
-    QLabel* ReaderLbl = nullptr;
     QPushButton* ManagerCrcBtn = nullptr;
     QPushButton* ManagerRefuseBtn = nullptr;
+    QLabel* ReaderLbl = nullptr;
     QPushButton* ReaderSilentBtn = nullptr;
     QPushButton* ReaderCrcBtn = nullptr;
     QPushButton* ReaderRefuseBtn = nullptr;
