@@ -11,6 +11,7 @@
 #include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
+#include "support/ByteStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -40,17 +41,6 @@ inline constexpr uint32_t kBothTampers = (1u << 3) | (1u << 4);
 
 // Failure messages show texts as text.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
-inline std::string Hex(const std::vector<uint8_t>& bytes)
-{
-    std::string text;
-    char digits[4];
-    for (uint8_t byte : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X ", byte);
-        text += digits;
-    }
-    return text;
-}
 
 // Runs a callback whenever a box is shown, and records the box; installs itself for its
 // lifetime, over the rig's presenter.

@@ -7,6 +7,7 @@
 #include "sim/VirtualClock.h"
 #include "sim/hid/SimHidBench.h"
 #include "sim/hid/SimK17.h"
+#include "support/ByteStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +20,8 @@
 
 namespace hidtest {
 
-inline std::string Hex(const std::vector<uint8_t>& bytes)
-{
-    std::string text;
-    char cell[4];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(cell, sizeof cell, "%02X", bytes[i]);
-        text += (i == 0 ? "" : (i % 32 == 0 ? "\n" : " "));
-        text += cell;
-    }
-    return text;
-}
-
-// Compares byte strings and shows both as hex dumps when they differ.
-inline testing::AssertionResult SameBytes(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual)
-{
-    if (expected == actual)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "\nexpected (" << expected.size() << " bytes):\n"
-                                       << Hex(expected) << "\nactual (" << actual.size() << " bytes):\n"
-                                       << Hex(actual);
-}
+using ::Hex;
+using ::SameBytes;
 
 // A sink that keeps what it is given, bounded by what a transfer holds: a request frame has
 // `count` bytes, a reply frame at most the 62 bytes of its report.

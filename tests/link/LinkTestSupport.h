@@ -10,6 +10,7 @@
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimReader.h"
 #include "sim/usb/SimUsbBench.h"
+#include "support/ByteStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -24,26 +25,8 @@ namespace linktest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline std::string Hex(const Bytes& bytes)
-{
-    std::string text;
-    char digits[4];
-    for (uint8_t b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X ", b);
-        text += digits;
-    }
-    if (!text.empty())
-        text.pop_back();
-    return text;
-}
-
-// Compares byte strings and shows both as hex on a mismatch.
-inline ::testing::AssertionResult SameBytes(const Bytes& expected, const Bytes& actual)
-{
-    if (expected == actual)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "\n  expected: " << Hex(expected) << "\n  actual:   " << Hex(actual);
-}
+using ::Hex;
+using ::SameBytes;
 
 // A sink that keeps every call.
 class RecordingTrace : public TraceSet {
