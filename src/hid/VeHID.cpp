@@ -137,6 +137,8 @@ void VeHID::Identify()
     Ident = DevIdent::FromBytes(record);
 }
 
+void VeHID::TraceFailure(const VeHIDErr& failure) { Trace.TraceText(FormatVeHIDErr(failure).c_str()); }
+
 void VeHID::WriteBlock(uint16_t index, const uint8_t* block)
 {
     uint8_t payload[kBlockIndexSize + kFirmwareBlockSize];

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class TraceSet;
+struct VeHIDErr;
 
 // The K17's link: the command frame of the bulk link carried in HID feature reports. A request
 // goes in report 0x41 + k of 64·k + 63 bytes; the reply always comes in report 0x41 of 63
@@ -44,6 +45,9 @@ public:
     void Identify();
     // 'Y': one firmware block of kFirmwareBlockSize bytes.
     void WriteBlock(uint16_t index, const uint8_t* block);
+    // Passes the failure's text to the trace sink, so that a catcher that closes the link
+    // silently still leaves its reason.
+    void TraceFailure(const VeHIDErr& failure);
 
     uint16_t Vendor() const { return VendorId; }
     uint16_t Product() const { return ProductId; }
