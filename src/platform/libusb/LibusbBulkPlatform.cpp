@@ -1,5 +1,6 @@
 #include "platform/libusb/LibusbBulkPlatform.h"
 
+#include "link/CommandFrame.h"
 #include "platform/HeldPaths.h"
 #include "platform/PipeTimeouts.h"
 
@@ -15,6 +16,12 @@ constexpr int kMaxPortDepth = 7;
 // A control transfer's length field is 16 bits wide.
 constexpr size_t kMaxControlLength = 0xFFFF;
 constexpr uint8_t kTransferTypeMask = 0x03;
+// wMaxPacketSize: bits 0 to 10 are the packet size, the bits above extra transactions per
+// microframe, which bulk endpoints do not have.
+constexpr uint16_t kPacketSizeMask = 0x07FF;
+// The packet size a read transfer is cut to when the endpoint's is unknown: the largest bulk
+// packet of any USB speed, of which every other bulk packet size is a divisor.
+constexpr uint16_t kFallbackPacketSize = 1024;
 // GET_DESCRIPTOR: a standard device request, device to host.
 constexpr uint8_t kGetDescriptorRequestType = LIBUSB_ENDPOINT_IN | static_cast<uint8_t>(LIBUSB_REQUEST_TYPE_STANDARD)
     | static_cast<uint8_t>(LIBUSB_RECIPIENT_DEVICE);
@@ -71,6 +78,21 @@ int BulkTransferOnBus(libusb_device_handle* device, uint8_t pipeId, uint8_t* byt
     return libusb_bulk_transfer(device, pipeId, bytes, length, &transferred, milliseconds);
 }
 
+// The length of a read transfer on an IN endpoint of `maxPacketSize` (0 when unknown): the
+// fewest whole packets that hold the largest frame.
+size_t ReadTransferLength(uint16_t maxPacketSize)
+{
+    const auto size = static_cast<uint16_t>(maxPacketSize & kPacketSizeMask);
+    const size_t packet = size != 0 ? size : kFallbackPacketSize;
+    return (frame::kMaxLength + packet - 1) / packet * packet;
+}
+
+// The results of a read transfer whose bytes count: it completed, it timed out after part of
+// a frame had come, or the device's last packet did not fit.
+bool BroughtBytes(int result)
+{
+    return result == LIBUSB_SUCCESS || result == LIBUSB_ERROR_TIMEOUT || result == LIBUSB_ERROR_OVERFLOW;
+}
 
 // The device list of one enumeration, freed with it.
 class DeviceList {
@@ -203,7 +225,7 @@ BulkPlatform::Handle LibusbBulkPlatform::InitializeUsb(Handle file)
 {
     if (Files.Find(file) == nullptr)
         return kNoHandle;
-    return Usbs.Add(OpenUsb{file, {}});
+    return Usbs.Add(OpenUsb{file, {}, {}});
 }
 
 void LibusbBulkPlatform::FreeUsb(Handle usb) { Usbs.Remove(usb); }
@@ -313,13 +335,22 @@ bool LibusbBulkPlatform::WritePipe(Handle usb, uint8_t pipeId, const uint8_t* by
 bool LibusbBulkPlatform::ReadPipe(Handle usb, uint8_t pipeId, uint8_t* buffer, size_t capacity, size_t& received)
 {
     received = 0;
-    const OpenUsb* open = Usbs.Find(usb);
+    OpenUsb* open = Usbs.Find(usb);
     const OpenFile* file = FileOf(usb);
-    if (open == nullptr || file == nullptr || (buffer == nullptr && capacity > 0))
+    if (open == nullptr || file == nullptr || buffer == nullptr || capacity == 0)
         return false;
-    if (Transfer(*open, *file, pipeId, buffer, capacity, received) == LIBUSB_SUCCESS)
-        return true;
-    // A read that timed out or failed brought nothing, whatever part of a frame came before.
-    received = 0;
-    return false;
+    std::vector<uint8_t>& kept = open->KeptBytes[pipeId];
+    if (kept.empty()) {
+        const auto packetSize = file->Claim.MaxPacketSizes.find(pipeId);
+        kept.resize(ReadTransferLength(packetSize == file->Claim.MaxPacketSizes.end() ? 0 : packetSize->second));
+        size_t moved = 0;
+        const int result = Transfer(*open, *file, pipeId, kept.data(), kept.size(), moved);
+        kept.resize(BroughtBytes(result) ? moved : 0);
+        if (kept.empty())
+            return false;
+    }
+    received = std::min(capacity, kept.size());
+    std::copy_n(kept.begin(), received, buffer);
+    kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(received));
+    return true;
 }

@@ -81,7 +81,15 @@ public:
     bool QueryInterfaceSettings(Handle usb, uint8_t alternateSetting, uint8_t& endpointCount) override;
     bool QueryPipe(Handle usb, uint8_t alternateSetting, uint8_t pipeIndex, PipeInfo& pipe) override;
     bool SetPipeTimeout(Handle usb, uint8_t pipeId, uint32_t milliseconds) override;
+    // A short or timed-out write reports the bytes that moved before it ended.
     bool WritePipe(Handle usb, uint8_t pipeId, const uint8_t* bytes, size_t count, size_t& written) override;
+    // Bytes kept from an earlier transfer on the pipe are handed out first, without a new
+    // transfer, as WinUSB does. Otherwise one transfer of whole packets of the IN endpoint,
+    // the fewest that hold the largest frame, whatever `capacity` is: a request that ends
+    // inside a packet lets the device's last packet overflow it. What the transfer brought
+    // counts also when libusb ended it with a time-out (a frame that fills its last packet
+    // makes the transfer wait for more) or an overflow; what does not fit into `buffer` is
+    // kept for the next reads.
     bool ReadPipe(Handle usb, uint8_t pipeId, uint8_t* buffer, size_t capacity, size_t& received) override;
 
 private:
@@ -92,6 +100,9 @@ private:
     struct OpenUsb {
         Handle File = kNoHandle;
         std::map<uint8_t, uint32_t> PipeTimeouts;
+        // Pipe → the bytes of its last read transfer not yet handed out. They belong to the
+        // open device and go with its USB handle.
+        std::map<uint8_t, std::vector<uint8_t>> KeptBytes;
     };
 
     bool Matches(libusb_device* device) const;
