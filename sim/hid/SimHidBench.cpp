@@ -38,8 +38,8 @@ bool SimHidBench::IsPlugged(const SimHidDevice& device) const { return FindDevic
 bool SimHidBench::IsHeld(const SimHidDevice& device) const
 {
     const Slot* slot = FindDevice(device);
-    return slot != nullptr &&
-           std::any_of(slot->Paths.begin(), slot->Paths.end(), [&](const std::string& path) { return IsPathHeld(path); });
+    return slot != nullptr && std::any_of(slot->Paths.begin(), slot->Paths.end(),
+                                          [&](const std::string& path) { return IsPathHeld(path); });
 }
 
 bool SimHidBench::IsNodeHeld(const SimHidDevice& device, size_t node) const

@@ -95,7 +95,9 @@ std::optional<uint8_t> SimK17::RefusalOf(uint8_t letter) const { return Lookup(R
 
 bool SimK17::SetFeature(size_t node, const uint8_t* report, size_t length)
 {
-    if (!TakesFeatureReports(node) || length == 0 || report[0] < kFirstReportId || report[0] >= kFirstReportId + kReportIds)
+    if (!TakesFeatureReports(node))
+        return false;
+    if (length == 0 || report[0] < kFirstReportId || report[0] >= kFirstReportId + kReportIds)
         return false;
     const size_t k = report[0] - kFirstReportId;
     if (length != kReportStep * k + kSmallestReport)

@@ -15,8 +15,6 @@ struct HidNode {
     // The node carries a vendor-defined top-level collection (usage page 0xFF00 and up), which
     // is where the K17 takes its feature reports. Only compared among the nodes of one device.
     bool VendorCollection = false;
-
-    bool operator==(const HidNode&) const = default;
 };
 
 // The platform operations the K17's HID link relies on. The link's own algorithms (one node

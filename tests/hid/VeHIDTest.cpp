@@ -265,13 +265,15 @@ TEST_P(Identify, FillsIdentFromTheRecordItGets)
 
 // A short record is accepted; what lies behind it in the report is not identity.
 INSTANTIATE_TEST_SUITE_P(Records, Identify,
-                         testing::Values(IdentityRow{8, kReaderIdent, true},
-                                         IdentityRow{7, DevIdent{kReaderIdent.Nr, kReaderIdent.Type, kReaderIdent.Soft,
-                                                                 static_cast<uint16_t>(kReaderIdent.Aux & 0xFF)},
-                                                     false},
-                                         IdentityRow{6, DevIdent{kReaderIdent.Nr, kReaderIdent.Type, kReaderIdent.Soft, 0}, false},
-                                         IdentityRow{1, DevIdent{static_cast<uint16_t>(kReaderIdent.Nr & 0xFF), 0, 0, 0}, false},
-                                         IdentityRow{0, DevIdent{}, false}));
+                         testing::Values(
+                             IdentityRow{8, kReaderIdent, true},
+                             IdentityRow{7,
+                                         DevIdent{kReaderIdent.Nr, kReaderIdent.Type, kReaderIdent.Soft,
+                                                  static_cast<uint16_t>(kReaderIdent.Aux & 0xFF)},
+                                         false},
+                             IdentityRow{6, DevIdent{kReaderIdent.Nr, kReaderIdent.Type, kReaderIdent.Soft, 0}, false},
+                             IdentityRow{1, DevIdent{static_cast<uint16_t>(kReaderIdent.Nr & 0xFF), 0, 0, 0}, false},
+                             IdentityRow{0, DevIdent{}, false}));
 
 // --- Trace -------------------------------------------------------------------------------------
 

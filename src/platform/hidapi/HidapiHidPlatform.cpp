@@ -118,7 +118,8 @@ std::vector<HidNode> HidapiHidPlatform::ListHidNodes()
             continue;
         const std::string path = info->path;
         const bool vendor = info->usage_page >= kVendorDefinedUsagePages;
-        auto node = std::find_if(nodes.begin(), nodes.end(), [&](const HidNode& listed) { return listed.Path == path; });
+        auto node =
+            std::find_if(nodes.begin(), nodes.end(), [&](const HidNode& listed) { return listed.Path == path; });
         if (node != nodes.end()) {
             node->VendorCollection = node->VendorCollection || vendor;
             continue;
