@@ -137,6 +137,10 @@ bool FirmwareUpgrader::UpgradeManager(OsdpManager& manager, const std::string& d
 
 bool FirmwareUpgrader::UpgradeK17(VeHID& reader, const std::string& deviceLabel)
 {
+    // A short identity record leaves the version unknown (its missing words read 0): writing
+    // firmware over it could put an older image on the reader.
+    if (!reader.IdentityComplete())
+        return false;
     return UpgradeOverLink(K17Link(reader), deviceLabel);
 }
 

@@ -239,23 +239,41 @@ TEST_F(OneReader, WriteBlockSendsTheIndexAndTheBlockInReportI)
 struct IdentityRow {
     size_t RecordLength;
     DevIdent Expected;
+    bool Complete;
 };
 
 class Identify : public OneReader, public testing::WithParamInterface<IdentityRow> {};
 
 TEST_P(Identify, FillsIdentFromTheRecordItGets)
 {
+    EXPECT_FALSE(link.IdentityComplete()) << "nothing read yet";
     reader.SetIdentityLength(GetParam().RecordLength);
     ASSERT_FALSE(Thrown([&] { link.Identify(); }));
     EXPECT_EQ(link.Ident, GetParam().Expected);
+    EXPECT_EQ(link.IdentityComplete(), GetParam().Complete);
+
+    // The flag follows the last reply, and closing forgets it with the identity.
+    reader.SetIdentityLength(DevIdent::kSize);
+    ASSERT_FALSE(Thrown([&] { link.Identify(); }));
+    EXPECT_TRUE(link.IdentityComplete());
+    reader.SetIdentityLength(GetParam().RecordLength);
+    ASSERT_FALSE(Thrown([&] { link.Identify(); }));
+    EXPECT_EQ(link.IdentityComplete(), GetParam().Complete);
+    link.Close();
+    EXPECT_FALSE(link.IdentityComplete());
 }
 
 // A short record is accepted; what lies behind it in the report is not identity.
 INSTANTIATE_TEST_SUITE_P(Records, Identify,
-                         testing::Values(IdentityRow{8, kReaderIdent},
-                                         IdentityRow{6, DevIdent{kReaderIdent.Nr, kReaderIdent.Type, kReaderIdent.Soft, 0}},
-                                         IdentityRow{1, DevIdent{static_cast<uint16_t>(kReaderIdent.Nr & 0xFF), 0, 0, 0}},
-                                         IdentityRow{0, DevIdent{}}));
+                         testing::Values(
+                             IdentityRow{8, kReaderIdent, true},
+                             IdentityRow{7,
+                                         DevIdent{kReaderIdent.Nr, kReaderIdent.Type, kReaderIdent.Soft,
+                                                  static_cast<uint16_t>(kReaderIdent.Aux & 0xFF)},
+                                         false},
+                             IdentityRow{6, DevIdent{kReaderIdent.Nr, kReaderIdent.Type, kReaderIdent.Soft, 0}, false},
+                             IdentityRow{1, DevIdent{static_cast<uint16_t>(kReaderIdent.Nr & 0xFF), 0, 0, 0}, false},
+                             IdentityRow{0, DevIdent{}, false}));
 
 // --- Trace -------------------------------------------------------------------------------------
 
@@ -349,6 +367,34 @@ TEST(VeHIDOpen, EachObjectTakesAnotherReaderAndPassesOverOtherDevices)
     bench.Unplug(first);
     EXPECT_FALSE(a.Open());
     EXPECT_EQ(bench.HeldCount(), 0u);
+}
+
+TEST(VeHIDOpen, AReaderOfTwoNodesCountsOnceAndIsOpenedThroughItsVendorNode)
+{
+    VirtualClock clock;
+    SimHidBench bench{clock};
+    SimK17 first{DevIdent{101, 0x1011, 3, 0}, SimK17::Layout::TwoNodes};
+    SimK17 second{DevIdent{202, 0x1011, 4, 0}, SimK17::Layout::TwoNodes};
+    bench.Plug(first);
+
+    VeK17 a{kK17VendorId, kK17ProductId, TraceSink, bench};
+    VeK17 b{kK17VendorId, kK17ProductId, TraceSink, bench};
+    ASSERT_TRUE(a.Open());
+    EXPECT_TRUE(bench.IsNodeHeld(first, 1));
+    EXPECT_FALSE(bench.IsNodeHeld(first, 0));
+    a.Identify();
+    EXPECT_EQ(a.Ident.Nr, 101);
+    // The keyboard node of the reader a holds is not another reader.
+    EXPECT_FALSE(b.Open());
+    EXPECT_EQ(bench.HeldCount(), 1u);
+
+    // A second physical reader is.
+    bench.Plug(second);
+    ASSERT_TRUE(b.Open());
+    EXPECT_TRUE(bench.IsNodeHeld(second, 1));
+    b.Identify();
+    EXPECT_EQ(b.Ident.Nr, 202);
+    EXPECT_EQ(bench.HeldCount(), 2u);
 }
 
 TEST_F(OneReader, AnUnpluggedReaderFailsItsExchangesAndIsFoundAgainWhenBack)
