@@ -290,14 +290,23 @@ TEST(VeWUsbBulkD, AStaleReplyIsReadAwayBeforeTheNextRequestGoesOut)
     EXPECT_EQ(b.Trace.Calls.front().Direction, TraceSet::kToDevice);
 }
 
-TEST(VeWUsbBulkD, EventFramesArrivingDuringAWaitAreLost)
+TEST(VeWUsbBulkD, AnEventFrameArrivingDuringAWaitIsKeptForTheNextFetch)
 {
     LinkedBench b;
     SimReader reader(ReaderIdent(5, 1));
+    ASSERT_TRUE(b.Device.Bus().Attach(reader));
+    ASSERT_EQ(b.Manager.ReadReaderList(), 1u);
+    b.Device.ClearRequests();
     b.Device.PushCard(reader, {1, 2, 3, 4, 5, 6, 7, 8});
-    b.Manager.Identify();
+    b.Manager.Identify();  // its wait reads the event before the reply
     EXPECT_EQ(b.Device.QueuedTransfers(), 0u);
     EXPECT_EQ(b.Device.RequestCount('M'), 1u);
+    EXPECT_EQ(b.Manager.KeptFrameCount(), 1u);
+
+    std::array<uint8_t, OsdpManager::kEventDataSize> data{};
+    EXPECT_EQ(b.Manager.FetchEvent(data.data()), 0);
+    EXPECT_TRUE(SameBytes({0, 0, 1, 2, 3, 4, 5, 6, 7, 8}, Bytes(data.begin(), data.begin() + 10)));
+    EXPECT_EQ(b.Manager.KeptFrameCount(), 0u);
 }
 
 // A device that never stops sending holds neither the drain nor a wait for ever: each ends
