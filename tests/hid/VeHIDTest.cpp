@@ -141,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
 class FixedReplyReader : public SimHidDevice {
 public:
     FixedReplyReader() : SimHidDevice(kK17VendorId, kK17ProductId) {}
-    bool SetFeature(const uint8_t*, size_t) override { return true; }
-    bool GetFeature(uint8_t* report, size_t length) override
+    bool SetFeature(size_t, const uint8_t*, size_t) override { return true; }
+    bool GetFeature(size_t, uint8_t* report, size_t length) override
     {
         std::copy_n(Reply.begin(), std::min(length, Reply.size()), report);
         return true;
