@@ -28,9 +28,9 @@ int main(int argc, char* argv[])
         const auto bulk = CreateBulkPlatform();
         const auto hid = CreateHidPlatform();
         SystemClock clock;
-        TMainWin mainWin({*bulk, *hid, clock});
-        TUpgradeInfoBx upgradeInfoBx(&mainWin, StoredFirmware(), clock);
-        mainWin.SetUpgradeInfoBx(&upgradeInfoBx);
+        TMainWin mainWin({*bulk, *hid, clock, StoredFirmware()});
+        TUpgradeInfoBx upgradeInfoBx(&mainWin);
+        mainWin.SetUpgradeView(upgradeInfoBx);
         mainWin.show();
         QApplication::exec();
     } catch (const std::exception& failure) {

@@ -20,11 +20,11 @@ BenchInstallation& WithStartingScenario(BenchInstallation& installation)
 
 BenchSession::BenchSession(Clock& clock, FirmwareCatalogue& catalogue)
     : Installation(clock),
-      MainWin({WithStartingScenario(Installation).Bulk(), Installation.Hid(), clock}),
-      UpgradeInfoBx(&MainWin, catalogue, clock),
+      MainWin({WithStartingScenario(Installation).Bulk(), Installation.Hid(), clock, catalogue}),
+      UpgradeInfoBx(&MainWin),
       Control(Installation, catalogue, MainWin)
 {
-    MainWin.SetUpgradeInfoBx(&UpgradeInfoBx);
+    MainWin.SetUpgradeView(UpgradeInfoBx);
 }
 
 void BenchSession::Show()

@@ -70,7 +70,7 @@ bool TakeScreenshots(const QString& directory)
     TMainWin& win = session.MainWin;
     BenchControlWin& control = session.Control;
     // The tour sets the pace: the windows' own timers stay unconnected.
-    win.OsdpTimer->disconnect(&win);
+    win.findChild<QTimer*>(QStringLiteral("OsdpTimer"))->disconnect(&win);
     control.RefreshTimer->disconnect(&control);
     session.Show();
     control.resize(kControlWidth, kControlHeight);
@@ -85,18 +85,19 @@ bool TakeScreenshots(const QString& directory)
     readers.SelectReader(2);
     readers.ReaderTamp1Chk->setChecked(true);
     Tick(win, 1);
-    Click(win.Rows[kSelectedRow].TypeEdit);
+    Click(win.findChild<QWidget*>(QStringLiteral("TypeEdit%1").arg(kSelectedRow, 2, 10, QLatin1Char('0'))));
     Tick(win, 1);
     bool saved = Save(win, target, "readers-tab.png");
 
-    win.AllSheetPgCtrl->setCurrentIndex(kK17Tab);
+    auto* pages = win.findChild<QTabWidget*>(QStringLiteral("AllSheetPgCtrl"));
+    pages->setCurrentIndex(kK17Tab);
     Tick(win, kK17StepTicks);
-    win.K17CardChrCb->setCurrentIndex(kHashItem);
-    win.K17WrCfgBtn->click();
+    win.findChild<QComboBox*>(QStringLiteral("K17CardChrCb"))->setCurrentIndex(kHashItem);
+    win.findChild<QPushButton*>(QStringLiteral("K17WrCfgBtn"))->click();
     control.Devices->K17CardBtn->click();
     control.Devices->K17CardBtn->click();
     saved = Save(win, target, "k17-tab.png") && saved;
-    win.AllSheetPgCtrl->setCurrentIndex(kReadersTab);
+    pages->setCurrentIndex(kReadersTab);
 
     // The firmware and faults tabs show a reader the program carries an image for.
     readers.SelectReader(0);
