@@ -21,6 +21,15 @@ add_custom_command(OUTPUT ${built_dir}/changelog.gz
 add_custom_target(ravuve_package_changelog ALL DEPENDS ${built_dir}/changelog.gz)
 install(FILES ${deb_dir}/copyright ${built_dir}/changelog.gz DESTINATION ${doc_dir})
 
+# cpack strips the program (CPACK_STRIP_FILES) but leaves the compilers' notes in .comment,
+# which Debian's own packages drop; this runs after the program's install.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ravuve-config\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+
 # What a build with placeholder identities or without images cannot do stands in the
 # description, where apt shows it before anyone installs the package.
 set(description_lines
