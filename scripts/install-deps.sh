@@ -1,22 +1,45 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the build, the tests and ravuve-bench need.
-# With --windows also those of the Windows cross-build, whose tests run under Wine
-# (scripts/test-windows.sh).
+#   --windows  also those of the Windows cross-build, whose tests run under Wine
+#              (scripts/test-windows.sh)
+#   --package  also those that make and check the Debian package (cmake --workflow --preset
+#              package; lintian)
+# Runs apt-get as root, or through sudo for another user.
 set -euo pipefail
+usage="usage: $0 [--windows] [--package]"
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev fonts-liberation
+  qt6-base-dev libcli11-dev
   libusb-1.0-0-dev libhidapi-dev
   libgtest-dev libgmock-dev libboost-dev libbenchmark-dev
+  desktop-file-utils appstream
+  # A proportional sans-serif font for the windows: with only the metric-compatible fonts,
+  # fontconfig may answer sans-serif with a monospaced one.
+  fonts-dejavu-core fonts-liberation
 )
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64)
-case "${1:-}" in
-  "") ;;
-  --windows) packages+=("${windows_packages[@]}") ;;
-  *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
-esac
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${packages[@]}"
+package_packages=(dpkg-dev file lintian)
+for option in "$@"; do
+  case "$option" in
+    --windows) packages+=("${windows_packages[@]}") ;;
+    --package) packages+=("${package_packages[@]}") ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+done
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    cat >&2 <<MESSAGE
+$0: installing packages needs root, and sudo is not installed.
+Run this script as root, for example:
+  su -c 'bash $0 $*'
+or have an administrator install these packages:
+  ${packages[*]}
+MESSAGE
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${packages[@]}"

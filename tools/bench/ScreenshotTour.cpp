@@ -25,7 +25,6 @@ constexpr int kReadersTab = 0;
 constexpr int kK17Tab = 1;
 // The K17 step runs on every third tick.
 constexpr int kK17StepTicks = 3;
-constexpr int kControlWidth = 640;
 constexpr int kControlHeight = 900;
 // Items of the K17's character lists.
 constexpr int kHashItem = 8;
@@ -73,7 +72,10 @@ bool TakeScreenshots(const QString& directory)
     win.findChild<QTimer*>(QStringLiteral("OsdpTimer"))->disconnect(&win);
     control.RefreshTimer->disconnect(&control);
     session.Show();
-    control.resize(kControlWidth, kControlHeight);
+    // The pictures show both windows whole, whatever screen the session was placed on: the main
+    // window at its design size, the control window as wide as its panels.
+    win.resize(win.maximumSize());
+    control.resize(control.sizeHint().width(), kControlHeight);
     Tick(win, kK17StepTicks);
 
     // A card at the first reader, a PIN at the G35 module, a tamper input at the third reader.
