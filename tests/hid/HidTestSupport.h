@@ -5,7 +5,7 @@
 #include "hid/VeHIDErr.h"
 #include "hid/VeK17.h"
 #include "sim/VirtualClock.h"
-#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimHidBus.h"
 #include "sim/hid/SimK17.h"
 #include "support/ByteStrings.h"
 
@@ -71,7 +71,7 @@ protected:
     }
 
     VirtualClock clock;
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     RecordingTrace trace;
     SimK17 reader{kReaderIdent};
     VeK17 link{kK17VendorId, kK17ProductId, trace, bench};

@@ -196,7 +196,7 @@ protected:
     }
 
     VirtualClock clock;
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     hidtest::RecordingTrace trace;
     FixedReplyReader reader;
     VeK17 link{kK17VendorId, kK17ProductId, trace, bench};
@@ -256,7 +256,7 @@ TEST_F(OneReader, CopiesTheReplyPayloadAsItStands)
 TEST(VeHIDClosed, ThrowsCode2BeforeAnythingIsTracedOrSent)
 {
     VirtualClock clock;
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     SimK17 reader{kReaderIdent};
     bench.Plug(reader);
     hidtest::RecordingTrace trace;
@@ -419,7 +419,7 @@ TEST_F(OneReader, TracesEachReportWithTheReaderNumberOnceIdentified)
 TEST(VeHIDOpen, EachObjectTakesAnotherReaderAndPassesOverOtherDevices)
 {
     VirtualClock clock;
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     SimHidDevice keyboard{0x046D, 0xC31C};
     SimHidDevice systemKeyboard{0x046D, 0xC31D};
     systemKeyboard.SetOpenable(false);
@@ -470,7 +470,7 @@ TEST(VeHIDOpen, EachObjectTakesAnotherReaderAndPassesOverOtherDevices)
 TEST(VeHIDOpen, AReaderOfTwoNodesCountsOnceAndIsOpenedThroughItsVendorNode)
 {
     VirtualClock clock;
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     SimK17 first{DevIdent{101, 0x1011, 3, 0}, SimK17::Layout::TwoNodes};
     SimK17 second{DevIdent{202, 0x1011, 4, 0}, SimK17::Layout::TwoNodes};
     bench.Plug(first);

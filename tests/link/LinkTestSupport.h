@@ -9,7 +9,7 @@
 #include "sim/usb/SimG35Module.h"
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimReader.h"
-#include "sim/usb/SimUsbBench.h"
+#include "sim/usb/SimUsbBus.h"
 #include "support/ByteStrings.h"
 
 #include <gtest/gtest.h>
@@ -100,14 +100,14 @@ inline Bytes ListRecord(const SimReader& reader)
 }
 
 // A manager on the bench and the program's manager object, not yet linked.
-struct ManagerBench {
+struct LinkRig {
     VirtualClock Clock;
-    SimUsbBench Bench{Clock};
+    SimUsbBus Bus{Clock};
     RecordingTrace Trace;
     SimManager Device{ManagerIdent(), u"00A1"};
-    OsdpManager Manager{ManagerInterfaceGuid(), Trace, Bench, Clock};
+    OsdpManager Manager{ManagerInterfaceGuid(), Trace, Bus, Clock};
 
-    ManagerBench() { Bench.Plug(Device); }
+    LinkRig() { Bus.Plug(Device); }
 };
 
 }  // namespace linktest

@@ -17,12 +17,12 @@ using namespace linktest;
 constexpr int kNotListed = 3;
 
 // A connected manager with three readers on its bus (addresses 3, 17 and 0), listed once.
-struct ConnectedBench : ManagerBench {
+struct ConnectedRig : LinkRig {
     SimReader First{ReaderIdent(101, 3)};
     SimReader Second{ReaderIdent(102, 17)};
     SimReader Third{ReaderIdent(103, 0)};
 
-    ConnectedBench()
+    ConnectedRig()
     {
         for (SimReader* reader : {&First, &Second, &Third})
             Device.Bus().Attach(*reader);
@@ -60,7 +60,7 @@ TEST(ManagerClockSeconds, ConvertsTheFileTimeToUnixSecondsModulo32Bits)
 
 TEST(OsdpManager, StartConnectionIdentifiesClearsTheTableAndSetsTheClock)
 {
-    ManagerBench b;
+    LinkRig b;
     SimReader reader(ReaderIdent(101, 3));
     b.Device.Bus().Attach(reader);
     ASSERT_TRUE(b.Manager.Link());
@@ -80,12 +80,12 @@ TEST(OsdpManager, StartConnectionIdentifiesClearsTheTableAndSetsTheClock)
     EXPECT_EQ(b.Manager.Ident, b.Device.Ident());
     EXPECT_EQ(b.Manager.ReaderCount, 0);
     EXPECT_EQ(b.Manager.Readers[0].Ident, DevIdent{});
-    EXPECT_EQ(b.Bench.InPipeTimeoutOf(b.Device), OsdpManager::kCommandTimeoutMs);
+    EXPECT_EQ(b.Bus.InPipeTimeoutOf(b.Device), OsdpManager::kCommandTimeoutMs);
 }
 
 TEST(OsdpManager, StartConnectionFailsOnARefusedClock)
 {
-    ManagerBench b;
+    LinkRig b;
     b.Device.Faults().Refuse('t');
     ASSERT_TRUE(b.Manager.Link());
     EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.StartConnection(); }, wusberr::kNoAck, 't'));
@@ -93,7 +93,7 @@ TEST(OsdpManager, StartConnectionFailsOnARefusedClock)
 
 TEST(OsdpManager, ReadReaderListFillsTheTableAndReportsChanges)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     EXPECT_EQ(b.Manager.ReaderCount, 3);
     EXPECT_EQ(b.Manager.MaxAddress, 17u);
     EXPECT_TRUE(b.Manager.AnyOnline);
@@ -141,7 +141,7 @@ TEST(OsdpManager, EachListedFieldCountsAsAChange)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        ConnectedBench b;
+        ConnectedRig b;
         row.Change(b.First);
         EXPECT_EQ(b.Manager.ReadReaderList() & 1u, row.Changed ? 1u : 0u);
     }
@@ -149,7 +149,7 @@ TEST(OsdpManager, EachListedFieldCountsAsAChange)
 
 TEST(OsdpManager, TheListEndsAtTheFirstRecordWithKeyZero)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     // 66 bytes: the first reader, an empty record, then a reader that is not taken.
     const SimReader stranger(ReaderIdent(999, 40));
     const Bytes list = Concat(Concat(ListRecord(b.First), Bytes(SimReader::kListRecordSize, 0)), ListRecord(stranger));
@@ -173,7 +173,7 @@ TEST(OsdpManager, ListRepliesOfAWrongLengthThrowCodeSix)
 {
     for (size_t length : {size_t{21}, size_t{23}, size_t{44 + 1}, size_t{726}, size_t{1000}}) {
         SCOPED_TRACE(length);
-        ConnectedBench b;
+        ConnectedRig b;
         Bytes list(length, 0);
         list[0] = 1;  // a listed key, so a truncated read could not pass as a short list
         b.Device.Faults().ReplaceReply('N', list);
@@ -185,7 +185,7 @@ TEST(OsdpManager, ListRepliesOfAWrongLengthThrowCodeSix)
 
 TEST(OsdpManager, AFullBusOf32ReadersIsListedFromOneReply)
 {
-    ManagerBench b;
+    LinkRig b;
     std::vector<std::unique_ptr<SimReader>> readers;
     for (uint16_t i = 0; i < OsdpManager::kMaxReaders; ++i) {
         readers.push_back(std::make_unique<SimReader>(ReaderIdent(static_cast<uint16_t>(200 + i), uint8_t(i + 1))));
@@ -200,7 +200,7 @@ TEST(OsdpManager, AFullBusOf32ReadersIsListedFromOneReply)
 
 TEST(OsdpManager, ClearReadersEmptiesTheTableWithoutTraffic)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     b.Manager.ClearReaders();
     EXPECT_EQ(b.Manager.ReaderCount, 0);
     EXPECT_FALSE(b.Manager.AnyOnline);
@@ -213,14 +213,14 @@ TEST(OsdpManager, ClearReadersEmptiesTheTableWithoutTraffic)
 
 TEST(OsdpManager, FetchEventMatchesTheKeyAndZeroFillsTheRest)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     std::array<uint8_t, kEventDataSize> data;
     data.fill(0xAA);
     b.Device.PushCard(b.Third, {1, 2, 3, 4, 5, 6, 7, 8});
     b.Device.PushStatus(b.Second, 0x01, 0x02);
     EXPECT_EQ(b.Manager.FetchEvent(data.data()), 2);
     EXPECT_TRUE(SameBytes({0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0}, Bytes(data.begin(), data.begin() + 12)));
-    EXPECT_EQ(b.Bench.InPipeTimeoutOf(b.Device), OsdpManager::kEventTimeoutMs);
+    EXPECT_EQ(b.Bus.InPipeTimeoutOf(b.Device), OsdpManager::kEventTimeoutMs);
 
     EXPECT_EQ(b.Manager.FetchEvent(data.data()), 1);
     EXPECT_TRUE(SameBytes(Bytes{8, 1, 2}, Bytes(data.begin(), data.begin() + 3)));
@@ -232,7 +232,7 @@ TEST(OsdpManager, FetchEventMatchesTheKeyAndZeroFillsTheRest)
 
 TEST(OsdpManager, FetchEventDropsUnknownKeysAndShortPayloads)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     SimReader stranger(ReaderIdent(999, 9));
     std::array<uint8_t, kEventDataSize> data{};
     b.Device.PushPin(stranger, "1234");
@@ -246,7 +246,7 @@ TEST(OsdpManager, FetchEventDropsUnknownKeysAndShortPayloads)
 
 TEST(OsdpManager, FetchEventPassesAtMost256BytesOfData)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     Bytes longEvent(300);
     for (size_t i = 0; i < longEvent.size(); ++i)
         longEvent[i] = static_cast<uint8_t>(i);
@@ -260,7 +260,7 @@ TEST(OsdpManager, FetchEventPassesAtMost256BytesOfData)
 
 TEST(OsdpManager, EventsPushedDuringACommandWaitForTheNextFetch)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     std::array<uint8_t, kEventDataSize> data{};
     b.Device.PushPin(b.First, "1");
     b.Device.PushPin(b.Second, "2");
@@ -275,7 +275,7 @@ TEST(OsdpManager, EventsPushedDuringACommandWaitForTheNextFetch)
 
 TEST(OsdpManager, KeptEventsAreBoundedAndDoNotOutliveTheLink)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     std::array<uint8_t, kEventDataSize> data{};
     const int pushed = static_cast<int>(VeWUsbBulkD::kMaxKeptFrames) + 6;
     for (int i = 0; i < pushed; ++i)
@@ -294,7 +294,7 @@ TEST(OsdpManager, KeptEventsAreBoundedAndDoNotOutliveTheLink)
 
 TEST(OsdpManager, AddressInUseLooksAtTheOtherValidEntries)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     struct Row {
         int Index;
         uint32_t Address;
@@ -311,7 +311,7 @@ TEST(OsdpManager, AddressInUseLooksAtTheOtherValidEntries)
 
 TEST(OsdpManager, PassStatusSendsTheKeyedFrameAndReturnsTheStatus)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     const uint8_t address = 42;
     EXPECT_EQ(b.Manager.PassStatus(1, 'A', &address, 1), 0);
     ASSERT_EQ(b.Device.Requests().size(), 1u);
@@ -322,12 +322,12 @@ TEST(OsdpManager, PassStatusSendsTheKeyedFrameAndReturnsTheStatus)
     expected.push_back(static_cast<uint8_t>(crc >> 8));
     EXPECT_TRUE(SameBytes(expected, b.Device.Requests()[0]));
     EXPECT_EQ(b.Second.Address(), 42);
-    EXPECT_EQ(b.Bench.InPipeTimeoutOf(b.Device), OsdpManager::kPassTimeoutMs);
+    EXPECT_EQ(b.Bus.InPipeTimeoutOf(b.Device), OsdpManager::kPassTimeoutMs);
 }
 
 TEST(OsdpManager, PassThroughDropsRepliesOfAnotherLetterOrKey)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     const uint8_t five = 5;
     // Queued in front of the real reply: another key, another letter, a frame too short for a key.
     b.Device.QueueFrame('S' | 0x80, Concat(Key(b.First), {0}));
@@ -345,7 +345,7 @@ TEST(OsdpManager, AReplyTooShortForAKeyIsNeverTakenForOne)
     const Bytes head = {0x08, 0x00, 'S' | 0x80, 0x65, 0x00, 0x46};
     const uint16_t crc = Crc16(head.data(), head.size(), kCrc16Initial);
     const auto type = static_cast<uint16_t>(((crc & 0xFF) << 8) | 0x46);
-    ManagerBench b;
+    LinkRig b;
     SimReader reader(DevIdent{0x0065, type, 1, 1});
     b.Device.Bus().Attach(reader);
     ASSERT_TRUE(b.Manager.Link());
@@ -362,7 +362,7 @@ TEST(OsdpManager, AReplyTooShortForAKeyIsNeverTakenForOne)
 
 TEST(OsdpManager, AReplyForAnotherKeyIsDroppedAndTheRequestResentThenCodeThree)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     b.Second.Faults().Inject(SimFault::WrongKey, 'S', SimFaultPlan::kAlways);
     const uint8_t five = 5;
     EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.PassCommand(1, 'S', &five, 1); }, wusberr::kNoReply, 'S'));
@@ -372,7 +372,7 @@ TEST(OsdpManager, AReplyForAnotherKeyIsDroppedAndTheRequestResentThenCodeThree)
 
 TEST(OsdpManager, PassThroughResendsOnceToASilentReader)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     b.Second.Faults().Inject(SimFault::NoReply, 'S');
     const uint8_t five = 5;
     b.Manager.PassCommand(1, 'S', &five, 1);
@@ -382,7 +382,7 @@ TEST(OsdpManager, PassThroughResendsOnceToASilentReader)
 
 TEST(OsdpManager, PassThroughToAnIndexNotListedSendsNothing)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     uint8_t reply[8];
     const uint8_t page = 1;
     EXPECT_EQ(b.Manager.PassExchange(kNotListed, 'c', &page, 1, reply, sizeof reply), 0u);
@@ -397,7 +397,7 @@ TEST(OsdpManager, PassThroughToAnIndexNotListedSendsNothing)
 
 TEST(OsdpManager, PassThroughPayloadOver1023BytesSendsNothing)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     const Bytes payload(OsdpManager::kMaxPassPayload + 1, 0);
     EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.PassStatus(0, 'u', payload.data(), payload.size()); },
                               wusberr::kNoReply, 'u'));
@@ -425,7 +425,7 @@ TEST(OsdpManager, PassReadLengthRules)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        ManagerBench b;
+        LinkRig b;
         SimG35Module module(DevIdent{77, SimG35Module::kType, 1, 5}, ReaderIdent(1, 0), ReaderIdent(2, 0));
         b.Device.Bus().Attach(module);
         ASSERT_TRUE(b.Manager.Link());
@@ -447,7 +447,7 @@ TEST(OsdpManager, PassReadLengthRules)
 // The three pages of a G35 share letter and key: a page answered late must not shift the others.
 TEST(OsdpManager, APageAnsweredLateDoesNotShiftTheNextPages)
 {
-    ManagerBench b;
+    LinkRig b;
     const DevIdent first = ReaderIdent(1, 0);
     const DevIdent second = ReaderIdent(2, 0);
     SimG35Module module(DevIdent{77, SimG35Module::kType, 1, 5}, first, second);
@@ -487,7 +487,7 @@ TEST(OsdpManager, PassCommandAndPassStatusRules)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        ConnectedBench b;
+        ConnectedRig b;
         b.First.Faults().ReplaceReply('S', row.Reply, 2);
         const uint8_t five = 5;
         const auto command = Thrown([&] { b.Manager.PassCommand(0, 'S', &five, 1); });
@@ -503,7 +503,7 @@ TEST(OsdpManager, PassCommandAndPassStatusRules)
 
 TEST(OsdpManager, WriteReaderConfigSendsThePageAndTheBlock)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     const uint8_t block[8] = {0x04, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_TRUE(b.Manager.WriteReaderConfig(2, 0, block));
     EXPECT_TRUE(SameBytes(Concat(Key(b.Third), {0, 0x04, 0, 0, 0, 0, 0, 0, 0}), b.Device.PayloadsOf('C').at(0)));
@@ -513,7 +513,7 @@ TEST(OsdpManager, WriteReaderConfigSendsThePageAndTheBlock)
 
 TEST(OsdpManager, WriteReaderConfigAllGoesOnAfterARefusal)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     b.Second.Faults().Refuse('C', 1);
     const uint8_t block[8] = {0x02, 0x20, 0, 0, 0, 0, 0, 0};
     EXPECT_FALSE(b.Manager.WriteReaderConfigAll(block));
@@ -531,7 +531,7 @@ TEST(OsdpManager, WriteReaderConfigAllGoesOnAfterARefusal)
 
 TEST(OsdpManager, WriteReaderConfigAllEndsAtALinkFailure)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     b.Second.Faults().Inject(SimFault::NoReply, 'C', SimFaultPlan::kAlways);
     const uint8_t block[8] = {};
     EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.WriteReaderConfigAll(block); }, wusberr::kNoReply, 'C'));
@@ -540,7 +540,7 @@ TEST(OsdpManager, WriteReaderConfigAllEndsAtALinkFailure)
 
 TEST(OsdpManager, WriteReaderBlockSendsTheIndexAndTheBlock)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     Bytes block(kFirmwareBlockSize, 0x5A);
     b.First.Faults().Refuse('u', 3);
     EXPECT_EQ(b.Manager.WriteReaderBlock(0, 0x0102, block.data()), 3);
@@ -550,11 +550,11 @@ TEST(OsdpManager, WriteReaderBlockSendsTheIndexAndTheBlock)
 
 TEST(OsdpManager, CloseManagerClosesAndZeroesTheIdentity)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     ASSERT_NE(b.Manager.Ident, DevIdent{});
     b.Manager.CloseManager();
     EXPECT_FALSE(b.Manager.LinkIsOpen());
-    EXPECT_FALSE(b.Bench.IsHeld(b.Device));
+    EXPECT_FALSE(b.Bus.IsHeld(b.Device));
     EXPECT_EQ(b.Manager.Ident, DevIdent{});
     EXPECT_EQ(b.Manager.ReaderCount, 3);  // the table lives across connections
     b.Manager.CloseManager();             // safe on a closed object
@@ -569,7 +569,7 @@ TEST(OsdpManager, AnUnpluggedManagerFailsTheNextCommandThatNeedsTheLink)
     std::array<uint8_t, kEventDataSize> data{};
     {
         SCOPED_TRACE("unplugged during the list read");
-        ConnectedBench b;
+        ConnectedRig b;
         b.Device.Faults().Inject(SimFault::UnplugMidExchange, 'N');
         EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.ReadReaderList(); }, wusberr::kNoReply, 'N'));
         EXPECT_EQ(b.Device.RequestCount('N'), 1u);
@@ -579,9 +579,9 @@ TEST(OsdpManager, AnUnpluggedManagerFailsTheNextCommandThatNeedsTheLink)
     }
     {
         SCOPED_TRACE("unplugged between two event fetches");
-        ConnectedBench b;
+        ConnectedRig b;
         EXPECT_EQ(b.Manager.FetchEvent(data.data()), OsdpManager::kNoEvent);
-        b.Bench.Unplug(b.Device);
+        b.Bus.Unplug(b.Device);
         EXPECT_EQ(b.Manager.FetchEvent(data.data()), OsdpManager::kNoEvent);  // 5 ms cached: silence
         EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.ReadReaderList(); }, wusberr::kPipeTimeout, 0));
     }
