@@ -3,11 +3,11 @@
 
 #include "app/TMainWin.h"
 #include "sim/VirtualClock.h"
-#include "support/FullBus.h"
 #include "sim/hid/SimHidBus.h"
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimReader.h"
 #include "sim/usb/SimUsbBus.h"
+#include "support/FullBus.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
@@ -25,7 +25,7 @@ struct ConnectedWindow {
     explicit ConnectedWindow(int readers) : Readers(AttachOnlineReaders(Device, readers))
     {
         Bus.Plug(Device);
-        Win.SetUpgradeInfoBx(&Dialog);
+        Win.SetUpgradeView(Dialog);
         Win.findChild<QTimer*>("OsdpTimer")->disconnect(&Win);
         Win.show();
         Win.OsdpTimerTimer();
@@ -37,8 +37,8 @@ struct ConnectedWindow {
     SimManager Device{DevIdent{4609, 0x0101, 3, 576}};
     std::vector<std::unique_ptr<SimReader>> Readers;
     FirmwareCatalogue Catalogue{{}};
-    TMainWin Win{MainWinSeams{Bus, Hid, Time}};
-    TUpgradeInfoBx Dialog{&Win, Catalogue, Time};
+    TMainWin Win{MainWinSeams{Bus, Hid, Time, Catalogue}};
+    TUpgradeInfoBx Dialog{&Win};
 };
 
 void QuietTick(benchmark::State& state)

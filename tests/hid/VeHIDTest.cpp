@@ -187,20 +187,7 @@ struct BoundRow {
 
 void PrintTo(const BoundRow& row, std::ostream* os) { *os << "M = " << row.M; }
 
-class ReplyLengthBound : public testing::TestWithParam<BoundRow> {
-protected:
-    void SetUp() override
-    {
-        bench.Plug(reader);
-        ASSERT_TRUE(link.Open());
-    }
-
-    VirtualClock clock;
-    SimHidBus bench{clock};
-    hidtest::RecordingTrace trace;
-    FixedReplyReader reader;
-    VeK17 link{kK17VendorId, kK17ProductId, trace, bench};
-};
+class ReplyLengthBound : public hidtest::OneDevice<FixedReplyReader, testing::TestWithParam<BoundRow>> {};
 
 // Every reply here is sound in all but, for some, its length: the rows inside the bound are
 // accepted, so a refusal is the bound's alone.

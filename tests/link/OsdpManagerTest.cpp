@@ -41,12 +41,6 @@ Bytes Key(const SimReader& reader)
             static_cast<uint8_t>(key >> 24)};
 }
 
-Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 TEST(ManagerClockSeconds, ConvertsTheFileTimeToUnixSecondsModulo32Bits)
 {
     constexpr uint64_t kTicks = kFileTimeTicksPerSecond;

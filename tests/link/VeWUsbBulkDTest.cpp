@@ -15,19 +15,6 @@ using namespace linktest;
 
 constexpr uint8_t kAnyLetter = SimFaultPlan::kAnyLetter;
 
-Bytes Frame(uint8_t letter, const Bytes& payload)
-{
-    Bytes out(payload.size() + frame::kOverhead);
-    out.resize(frame::Build(letter, payload.data(), payload.size(), out.data()));
-    return out;
-}
-
-Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // The frame with its CRC made anew over whatever its other bytes now say.
 Bytes Resealed(Bytes frame)
 {
