@@ -111,7 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 trace.Sum += event[0];
             break;
         case 4:
-            manager.PassRead(1, 'c', &page, 1, 8, reply.data());
+            {
+                std::array<uint8_t, 8> settings{};
+                manager.ReadReaderPage(1, page, settings);
+            }
             break;
         case 5:
             manager.PassStatus(0, 'A', &page, 1);

@@ -383,8 +383,8 @@ TEST(OsdpManager, PassThroughToAnIndexNotListedSendsNothing)
     EXPECT_EQ(b.Manager.PassExchange(-1, 'c', &page, 1, reply, sizeof reply), 0u);
     EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.PassStatus(kNotListed, 'A', &page, 1); }, wusberr::kNoReply, 'A'));
     EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.PassCommand(kNotListed, 'S', &page, 1); }, wusberr::kNoReply, 'S'));
-    EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.PassRead(kNotListed, 'c', &page, 1, 8, reply); }, wusberr::kBadReply,
-                              'c'));
+    std::array<uint8_t, 8> data{};
+    EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.ReadReaderPage(kNotListed, page, data); }, wusberr::kBadReply, 'c'));
     EXPECT_TRUE(b.Device.Requests().empty());
     EXPECT_TRUE(b.Trace.Calls.empty());
 }
@@ -398,24 +398,21 @@ TEST(OsdpManager, PassThroughPayloadOver1023BytesSendsNothing)
     EXPECT_TRUE(b.Device.Requests().empty());
 }
 
-TEST(OsdpManager, PassReadLengthRules)
+// A page is its 8 bytes; a reader without the page answers one status byte; anything else is
+// no answer to a page read.
+TEST(OsdpManager, ReadReaderPageLengthRules)
 {
     struct Row {
         const char* Name;
-        std::optional<Bytes> Reply;  // none: the reader's own answer
-        size_t Capacity;
-        std::optional<uint8_t> Status;
-        std::optional<int32_t> Code;
+        std::optional<Bytes> Reply;  // none: the module's own answer
+        std::optional<bool> Read;    // none: throws code 6
     };
     const Row rows[] = {
-        {"8 bytes for 8", std::nullopt, 8, 0, std::nullopt},
-        {"1-byte status 7", Bytes{7}, 8, 7, std::nullopt},
-        {"1-byte status 0", Bytes{0}, 8, 0, std::nullopt},
-        {"3 bytes for 8", Bytes{1, 2, 3}, 8, std::nullopt, wusberr::kBadReply},
-        {"9 bytes for 8", Bytes(9, 1), 8, std::nullopt, wusberr::kBadReply},
-        {"2 bytes for 2", Bytes{4, 5}, 2, 0, std::nullopt},
-        {"capacity 1", std::nullopt, 1, std::nullopt, wusberr::kBadParameters},
-        {"capacity 0", std::nullopt, 0, std::nullopt, wusberr::kBadParameters},
+        {"8 bytes", std::nullopt, true},
+        {"1-byte status 7", Bytes{7}, false},
+        {"1-byte status 0", Bytes{0}, false},
+        {"3 bytes", Bytes{1, 2, 3}, std::nullopt},
+        {"9 bytes", Bytes(9, 1), std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -426,15 +423,12 @@ TEST(OsdpManager, PassReadLengthRules)
         b.Manager.ReadReaderList();
         if (row.Reply)
             module.Faults().ReplaceReply('c', *row.Reply);
-        uint8_t reply[16] = {};
-        const uint8_t page = 1;
-        std::optional<uint8_t> status;
-        const auto error = Thrown([&] { status = b.Manager.PassRead(0, 'c', &page, 1, row.Capacity, reply); });
-        EXPECT_EQ(status, row.Status);
-        EXPECT_EQ(error ? std::optional<int32_t>(error->Code) : std::nullopt, row.Code);
-        if (row.Code == wusberr::kBadParameters) {
-            EXPECT_EQ(b.Device.RequestCount('c'), 0u);
-        }
+        std::array<uint8_t, 8> page{};
+        std::optional<bool> read;
+        const auto error = Thrown([&] { read = b.Manager.ReadReaderPage(0, 1, page); });
+        EXPECT_EQ(read, row.Read);
+        EXPECT_EQ(error ? std::optional<int32_t>(error->Code) : std::nullopt,
+                  row.Read ? std::nullopt : std::optional<int32_t>(wusberr::kBadReply));
     }
 }
 
@@ -451,9 +445,9 @@ TEST(OsdpManager, APageAnsweredLateDoesNotShiftTheNextPages)
     module.Faults().Inject(SimFault::LateReply, 'c');
     std::array<Bytes, 3> pages;
     for (uint8_t page = 1; page <= 3; ++page) {
-        Bytes& reply = pages[page - 1];
-        reply.assign(8, 0);
-        EXPECT_EQ(b.Manager.PassRead(0, 'c', &page, 1, reply.size(), reply.data()), 0);
+        std::array<uint8_t, 8> reply{};
+        EXPECT_TRUE(b.Manager.ReadReaderPage(0, page, reply));
+        pages[page - 1].assign(reply.begin(), reply.end());
     }
     Bytes firstBytes(8);
     Bytes secondBytes(8);

@@ -174,16 +174,15 @@ TEST(SimUsbBus, G35ModuleAnswersItsPagesAndAPlainReaderAStatus)
     ASSERT_TRUE(b.Manager.Link());
     b.Manager.ReadReaderList();
 
-    uint8_t reply[8] = {};
-    const uint8_t pages[] = {1, 2, 3};
-    EXPECT_EQ(b.Manager.PassRead(0, 'c', &pages[0], 1, sizeof reply, reply), 0);
+    std::array<uint8_t, 8> reply{};
+    EXPECT_TRUE(b.Manager.ReadReaderPage(0, 1, reply));
     EXPECT_TRUE(SameBytes(Bytes(SimG35Module::kDefaultSettings.begin(), SimG35Module::kDefaultSettings.end()),
-                          Bytes(reply, reply + 8)));
-    EXPECT_EQ(b.Manager.PassRead(0, 'c', &pages[1], 1, sizeof reply, reply), 0);
-    EXPECT_EQ(DevIdent::FromBytes(reply), left);
-    EXPECT_EQ(b.Manager.PassRead(0, 'c', &pages[2], 1, sizeof reply, reply), 0);
-    EXPECT_EQ(DevIdent::FromBytes(reply), right);
-    EXPECT_EQ(b.Manager.PassRead(1, 'c', &pages[0], 1, sizeof reply, reply), SimReader::kNoPageStatus);
+                          Bytes(reply.begin(), reply.end())));
+    EXPECT_TRUE(b.Manager.ReadReaderPage(0, 2, reply));
+    EXPECT_EQ(DevIdent::FromBytes(reply.data()), left);
+    EXPECT_TRUE(b.Manager.ReadReaderPage(0, 3, reply));
+    EXPECT_EQ(DevIdent::FromBytes(reply.data()), right);
+    EXPECT_FALSE(b.Manager.ReadReaderPage(1, 1, reply)) << "a plain reader answers a status byte";
 
     const uint8_t settings[8] = {0x1F, 0x0B, 0, 0, 0, 0, 0, 0};
     EXPECT_TRUE(b.Manager.WriteReaderConfig(0, 1, settings));
