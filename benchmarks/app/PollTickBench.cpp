@@ -1,5 +1,12 @@
-// One poll tick of the main window with a full bus: the manager step's traffic through the
-// simulated installation (delays at 0) and the readers tab's redraw, on the offscreen platform.
+// Poll ticks of the main window with a full bus, as the operator sees them: the manager step's
+// traffic through the simulated installation, the readers tab's drawing, and then the pass of
+// the event loop that paints what the tick changed, on the offscreen platform. The host time
+// counts the simulated devices' own work too (they build and check frames as the tool does).
+//
+// Each tick's device floor is the time the devices themselves take for it, on the virtual
+// clock: one 5 ms event read that finds nothing and the list exchange, at about a USB round
+// trip. After the runs each benchmark's host time per tick (wall, the event-loop pass
+// included) is printed over that floor.
 
 #include "app/TMainWin.h"
 #include "sim/VirtualClock.h"
@@ -8,6 +15,7 @@
 #include "sim/usb/SimReader.h"
 #include "sim/usb/SimUsbBus.h"
 #include "support/FullBus.h"
+#include "support/Ratios.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
@@ -16,19 +24,35 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
+// About a full-speed USB round trip, as ravuve-bench paces its devices.
+constexpr uint32_t kUsbRoundTripMs = 1;
+
+using Steady = std::chrono::steady_clock;
+
 struct ConnectedWindow {
     explicit ConnectedWindow(int readers) : Readers(AttachOnlineReaders(Device, readers))
     {
+        Bus.SetRoundTripDelayMs(kUsbRoundTripMs);
         Bus.Plug(Device);
         Win.SetUpgradeView(Dialog);
         Win.findChild<QTimer*>("OsdpTimer")->disconnect(&Win);
         Win.show();
+        Tick();
+        Tick();
+    }
+
+    // One tick and the event-loop pass after it, where the tick's changes are painted.
+    void Tick()
+    {
         Win.OsdpTimerTimer();
+        QCoreApplication::processEvents();
     }
 
     VirtualClock Time;
@@ -41,21 +65,69 @@ struct ConnectedWindow {
     TUpgradeInfoBx Dialog{&Win};
 };
 
-void QuietTick(benchmark::State& state)
+// The ticks of one run: their host time and their device floor, both summed.
+struct TickTimes {
+    Steady::duration Host{};
+    uint64_t FloorMs = 0;
+
+    void Measure(ConnectedWindow& rig)
+    {
+        const uint64_t virtualStart = rig.Time.ElapsedMs();
+        const auto start = Steady::now();
+        rig.Tick();
+        Host += Steady::now() - start;
+        FloorMs += rig.Time.ElapsedMs() - virtualStart;
+    }
+
+    // The floor per tick as a counter, the host time over it as a ratio line.
+    void Report(benchmark::State& state, const std::string& name) const
+    {
+        const auto ticks = static_cast<double>(state.iterations());
+        state.counters["floor_ms"] = benchmark::Counter(static_cast<double>(FloorMs), benchmark::Counter::kAvgIterations);
+        const double hostMs = std::chrono::duration<double, std::milli>(Host).count() / ticks;
+        Ratios::Set(name + ": host ms / device floor ms", hostMs, static_cast<double>(FloorMs) / ticks,
+                    "the devices' time in the tick");
+    }
+};
+
+// Nothing changes: the tick reads no event and an unchanged list, and paints nothing.
+void IdleTick(benchmark::State& state)
 {
     ConnectedWindow rig(static_cast<int>(state.range(0)));
+    TickTimes times;
     for (auto _ : state) {
-        rig.Win.OsdpTimerTimer();
+        times.Measure(rig);
         rig.Device.ClearRequests();
     }
+    times.Report(state, "IdleTick/" + std::to_string(state.range(0)));
 }
-BENCHMARK(QuietTick)->Arg(0)->Arg(32);
+BENCHMARK(IdleTick)->Arg(0)->Arg(32);
 
-// Every reader's list record changes each tick, so every row is refilled.
+// One reader's version changes each tick: its row is redrawn and painted.
+void TickWithOneRowChanged(benchmark::State& state)
+{
+    ConnectedWindow rig(32);
+    SimReader& reader = *rig.Readers[5];
+    uint16_t soft = 3;
+    TickTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        soft = soft == 3 ? 4 : 3;
+        reader.SetSoft(soft);
+        rig.Device.ClearRequests();
+        state.ResumeTiming();
+        times.Measure(rig);
+    }
+    times.Report(state, "TickWithOneRowChanged");
+}
+BENCHMARK(TickWithOneRowChanged);
+
+// Every reader's list record changes each tick, so every row is refilled and painted.
 void TickWithEveryRowChanged(benchmark::State& state)
 {
     ConnectedWindow rig(32);
     uint16_t soft = 3;
+    TickTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         soft = soft == 3 ? 4 : 3;
@@ -63,8 +135,9 @@ void TickWithEveryRowChanged(benchmark::State& state)
             reader->SetSoft(soft);
         rig.Device.ClearRequests();
         state.ResumeTiming();
-        rig.Win.OsdpTimerTimer();
+        times.Measure(rig);
     }
+    times.Report(state, "TickWithEveryRowChanged");
 }
 BENCHMARK(TickWithEveryRowChanged);
 
@@ -77,5 +150,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    Ratios::Print();
     return 0;
 }

@@ -1,0 +1,102 @@
+// ravuve-bench's memory over a long run: the bench in its starting scenario, both windows
+// shown, one reader selected in the tool, on a virtual clock that moves 250 ms from one poll
+// tick to the next, so that a day of polling takes minutes. Every tick is followed by a pass
+// of the event loop and the control window follows the devices every 500 ms, as in the bench.
+// Prints the resident set size (VmRSS) at the start and after each simulated hour.
+//
+//   bench_memory [HOURS]   simulated hours (default 24)
+//
+// The platform is Qt's offscreen one unless QT_QPA_PLATFORM says otherwise.
+
+#include "BenchControlWin.h"
+#include "BenchSession.h"
+#include "readers/ui/ReadersTab.h"
+#include "sim/VirtualClock.h"
+#include "upgrade/EmbeddedFirmware.h"
+#include "upgrade/FirmwareCatalogue.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kDefaultHours = 24;
+constexpr uint32_t kTickMs = 250;
+constexpr int kTicksPerHour = 3600 * 1000 / kTickMs;
+constexpr int kTicksPerControlRefresh = 500 / kTickMs;
+// The bench is to stay below this after a day.
+constexpr double kGoalMiB = 50.0;
+constexpr double kKiBPerMiB = 1024.0;
+
+// The resident set size in MiB, from /proc/self/status; 0 where that is not there.
+double ResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    while (status >> field) {
+        if (field == "VmRSS:") {
+            double kib = 0;
+            status >> kib;
+            return kib / kKiBPerMiB;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const int hours = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultHours;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    VirtualClock clock;
+    FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
+    BenchSession session(clock, catalogue);
+    TMainWin& win = session.MainWin;
+    win.findChild<QTimer*>(QStringLiteral("OsdpTimer"))->disconnect(&win);
+    session.Control.RefreshTimer->disconnect(&session.Control);
+    session.Show();
+
+    int ticks = 0;
+    const auto tick = [&] {
+        clock.Advance(kTickMs);
+        win.OsdpTimerTimer();
+        if (++ticks % kTicksPerControlRefresh == 0)
+            session.Control.RefreshFromDevices();
+        QCoreApplication::processEvents();
+    };
+    tick();
+    // The operator picks the first reader, whose supply values the tool then shows.
+    win.Readers().RdTabEditClick(win.findChild<QLineEdit*>(QStringLiteral("TypeEdit00")));
+    tick();
+
+    const double start = ResidentMiB();
+    std::printf("ravuve-bench on a virtual clock, %d simulated hours, platform %s\n", hours,
+                qgetenv("QT_QPA_PLATFORM").constData());
+    std::printf("%8s %10s %12s\n", "hour", "RSS MiB", "host s");
+    std::printf("%8d %10.1f %12.1f\n", 0, start, 0.0);
+    const auto began = std::chrono::steady_clock::now();
+    double rss = start;
+    for (int hour = 1; hour <= hours; ++hour) {
+        for (int i = 0; i < kTicksPerHour; ++i)
+            tick();
+        rss = ResidentMiB();
+        const std::chrono::duration<double> host = std::chrono::steady_clock::now() - began;
+        std::printf("%8d %10.1f %12.1f\n", hour, rss, host.count());
+        std::fflush(stdout);
+    }
+    std::printf("growth: %.1f MiB; RSS / %.0f MiB goal: %.2f\n", rss - start, kGoalMiB, rss / kGoalMiB);
+    return 0;
+}
