@@ -39,6 +39,24 @@ TEST(Crc16, AgreesWithBoostModbusOnRandomData)
     }
 }
 
+TEST(Crc16, ContinuesFromTheRegisterOfAnEarlierRun)
+{
+    // A frame checked in two pieces gives the CRC of the whole: the second run starts from
+    // what the first left in the register.
+    std::mt19937 random(20261221);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (size_t length : {1u, 2u, 7u, 709u, 1032u}) {
+        std::vector<uint8_t> data(length);
+        for (auto& b : data)
+            b = static_cast<uint8_t>(byte(random));
+        boost::crc_optimal<16, 0x8005, 0xFFFF, 0, true, true> oracle;
+        oracle.process_bytes(data.data(), data.size());
+        const size_t split = length / 3;
+        const uint16_t first = Crc16(data.data(), split, kCrc16Initial);
+        EXPECT_EQ(Crc16(data.data() + split, length - split, first), oracle.checksum()) << "length " << length;
+    }
+}
+
 TEST(CommandFrame, BuildsTheKnownFramesAndRefusesOversizedPayloads)
 {
     uint8_t out[frame::kMaxLength + 8] = {};
