@@ -3,14 +3,21 @@
 #ifndef _WIN32
 
 #include "platform/HeldPaths.h"
+#include "platform/PermissionNotice.h"
 #include "platform/hidapi/HidapiHidPlatform.h"
+#include "platform/hidapi/HidrawIdFilter.h"
 #include "platform/libusb/LibusbBulkPlatform.h"
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,15 +119,31 @@ protected:
 
     // Node `node` of the HID device at `hidDevice` (a directory below the root):
     // class/hidraw/<node> leads to <hidDevice>/hidraw/<node>, whose `device` leads back up.
+    // The HID device's uevent carries the bus and IDs of its name (BBBB:VVVV:PPPP.NNNN), as the
+    // kernel writes them. A node already there under that name is replaced at once, as when a
+    // device goes and another comes between two looks.
     void AddNode(const std::string& node, const std::filesystem::path& hidDevice)
     {
         namespace fs = std::filesystem;
         const fs::path nodeDir = Root / hidDevice / "hidraw" / node;
         fs::create_directories(nodeDir);
         fs::create_directory_symlink(fs::path("../../..") / hidDevice.filename(), nodeDir / "device");
-        fs::create_directories(Root / "class" / "hidraw");
-        fs::create_directory_symlink(fs::path("../..") / hidDevice / "hidraw" / node, Root / "class" / "hidraw" / node);
+        unsigned bus = 0;
+        unsigned vendor = 0;
+        unsigned product = 0;
+        if (std::sscanf(hidDevice.filename().c_str(), "%x:%x:%x.", &bus, &vendor, &product) == 3) {
+            char hidId[64];
+            std::snprintf(hidId, sizeof hidId, "HID_ID=%04X:%08X:%08X\n", bus, vendor, product);
+            std::ofstream(Root / hidDevice / "uevent") << "DRIVER=hid-generic\n" << hidId << "HID_NAME=Fake\n";
+        }
+        const fs::path classDir = Root / "class" / "hidraw";
+        fs::create_directories(classDir);
+        const fs::path link = classDir / node;
+        const fs::path fresh = classDir / (node + ".new");
+        fs::create_directory_symlink(fs::path("../..") / hidDevice / "hidraw" / node, fresh);
+        fs::rename(fresh, link);
     }
+    void RemoveNode(const std::string& node) { std::filesystem::remove(Root / "class" / "hidraw" / node); }
 
     std::filesystem::path Root;
 };
@@ -154,6 +177,122 @@ TEST_F(FakeSysfs, AHidrawNodeIsKeyedByTheUsbDeviceItHangsOff)
         const std::string expected = row.Key.empty() ? std::string() : (Root / row.Key).string();
         EXPECT_EQ(HidapiHidPlatform::UsbDeviceKey(Root, row.Node), expected) << row.Node;
     }
+}
+
+TEST(HidrawIdFilter, ReadsTheIdsOfTheHidIdLine)
+{
+    struct Row {
+        const char* Uevent;
+        std::optional<std::pair<uint32_t, uint32_t>> Ids;
+    };
+    const Row rows[] = {
+        {"DRIVER=hid-generic\nHID_ID=0003:0000046D:0000C52B\nHID_NAME=Logitech USB Receiver\n", {{0x046D, 0xC52B}}},
+        {"HID_ID=0005:0000054C:000009CC\n", {{0x054C, 0x09CC}}},
+        {"HID_ID=0003:0000abcd:0000ef01", {{0xABCD, 0xEF01}}},
+        {"DRIVER=hid-generic\nHID_NAME=no id\n", std::nullopt},
+        {"XHID_ID=0003:0000046D:0000C52B\n", std::nullopt},
+        {"HID_ID=0003:0000046D\n", std::nullopt},
+        {"HID_ID=0003:0000046D:0000C52Bx\n", std::nullopt},
+        {"HID_ID=0003::0000C52B\n", std::nullopt},
+        {"HID_ID=\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const auto id = HidrawIdFilter::ReadHidId(row.Uevent);
+        ASSERT_EQ(id.has_value(), row.Ids.has_value()) << row.Uevent;
+        if (id) {
+            EXPECT_EQ(id->VendorId, row.Ids->first) << row.Uevent;
+            EXPECT_EQ(id->ProductId, row.Ids->second) << row.Uevent;
+        }
+    }
+}
+
+// A desktop's HID devices below one USB controller: a keyboard with two interfaces, a mouse, a
+// headset, and the K17 (IDs 0x1234:0x0017 here) with its keyboard and vendor interfaces.
+constexpr uint16_t kK17Vendor = 0x1234;
+constexpr uint16_t kK17Product = 0x0017;
+const std::string kUsb = "devices/pci0000:00/0000:00:14.0/usb1";
+
+class FakeHidraw : public FakeSysfs {
+protected:
+    void AddDesktop()
+    {
+        AddNode("hidraw0", kUsb + "/1-1/1-1:1.0/0003:046D:C31C.0001");
+        AddNode("hidraw1", kUsb + "/1-1/1-1:1.1/0003:046D:C31C.0002");
+        AddNode("hidraw2", kUsb + "/1-2/1-2:1.0/0003:046D:C077.0003");
+        AddNode("hidraw3", kUsb + "/1-3/1-3:1.3/0003:0D8C:0014.0004");
+    }
+    void AddK17(const std::string& first, const std::string& second)
+    {
+        AddNode(first, kUsb + "/1-4/1-4:1.0/0003:1234:0017.0005");
+        AddNode(second, kUsb + "/1-4/1-4:1.1/0003:1234:0017.0006");
+    }
+};
+
+TEST_F(FakeHidraw, TellsWhetherAnyNodeIsOfTheIds)
+{
+    HidrawIdFilter filter(Root, kK17Vendor, kK17Product);
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Unknown) << "no class/hidraw: sysfs cannot tell";
+    std::filesystem::create_directories(Root / "class" / "hidraw");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None) << "no node at all";
+    AddDesktop();
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None) << "foreign nodes only";
+    AddK17("hidraw4", "hidraw5");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some);
+    RemoveNode("hidraw4");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some) << "one node of the K17 is enough";
+    RemoveNode("hidraw5");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None) << "the K17 unplugged";
+
+    EXPECT_EQ(HidrawIdFilter(Root, 0, 0).Scan(), HidrawIdFilter::Answer::Some) << "IDs 0 match every node";
+    EXPECT_EQ(HidrawIdFilter(Root, 0x046D, 0).Scan(), HidrawIdFilter::Answer::Some);
+    EXPECT_EQ(HidrawIdFilter(Root, 0x046D, 0x0017).Scan(), HidrawIdFilter::Answer::None);
+}
+
+TEST_F(FakeHidraw, ANodeWhoseIdsCannotBeReadLeavesItToTheEnumeration)
+{
+    AddDesktop();
+    // A node whose HID device shows no uevent.
+    AddNode("hidraw9", kUsb + "/1-5/1-5:1.0/not-a-hid-name");
+    HidrawIdFilter filter(Root, kK17Vendor, kK17Product);
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Unknown);
+    AddK17("hidraw4", "hidraw5");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some);
+    RemoveNode("hidraw4");
+    RemoveNode("hidraw5");
+    RemoveNode("hidraw9");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None);
+}
+
+TEST_F(FakeHidraw, ANodeNameTakenOverByTheK17BetweenTwoScansIsReadAnew)
+{
+    AddDesktop();
+    HidrawIdFilter filter(Root, kK17Vendor, kK17Product);
+    ASSERT_EQ(filter.Scan(), HidrawIdFilter::Answer::None);
+    // The mouse goes and the K17 comes before the next look, under the mouse's node names.
+    AddK17("hidraw2", "hidraw3");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some);
+    AddNode("hidraw2", kUsb + "/1-2/1-2:1.0/0003:046D:C077.0007");
+    AddNode("hidraw3", kUsb + "/1-3/1-3:1.3/0003:0D8C:0014.0008");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None);
+}
+
+TEST_F(FakeHidraw, WithoutAK17NodeTheListingIsEmptyAndEndsARefusalEpisode)
+{
+    AddDesktop();
+    std::ostringstream out;
+    auto notice = std::make_unique<PermissionNotice>("VE-K17", UdevRules{"rules", "command"}, out);
+    PermissionNotice& told = *notice;
+    HidapiHidPlatform platform(kK17Vendor, kK17Product, std::move(notice), Root);
+    told.Refused("/dev/hidraw4");
+    ASSERT_FALSE(out.str().empty());
+    out.str("");
+    told.Refused("/dev/hidraw4");
+    ASSERT_TRUE(out.str().empty()) << "told once per episode";
+
+    EXPECT_TRUE(platform.ListHidNodes().empty());
+    told.Refused("/dev/hidraw4");
+    EXPECT_FALSE(out.str().empty()) << "the K17 was gone from the listing: a new refusal is told again";
 }
 
 } // namespace

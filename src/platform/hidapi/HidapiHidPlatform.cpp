@@ -21,9 +21,6 @@ namespace {
 constexpr uint16_t kVendorDefinedUsagePages = 0xFF00;
 // A HID device's sysfs name begins with its bus; 0003 is USB.
 constexpr const char* kUsbHidBus = "0003:";
-#ifdef __linux__
-constexpr const char* kSysfsRoot = "/sys";
-#endif
 
 // hidapi's start and stop are process-wide; the library runs while any back end does.
 int Users = 0;
@@ -61,10 +58,10 @@ bool RefusedForPermission([[maybe_unused]] const std::string& path)
 }
 
 // The physical device of a listed node; only Linux tells it, through sysfs.
-std::string DeviceKeyOf([[maybe_unused]] const std::string& path)
+std::string DeviceKeyOf([[maybe_unused]] const std::filesystem::path& sysfsRoot, [[maybe_unused]] const std::string& path)
 {
 #ifdef __linux__
-    return HidapiHidPlatform::UsbDeviceKey(kSysfsRoot, path);
+    return HidapiHidPlatform::UsbDeviceKey(sysfsRoot, path);
 #else
     return {};
 #endif
@@ -72,8 +69,14 @@ std::string DeviceKeyOf([[maybe_unused]] const std::string& path)
 
 } // namespace
 
-HidapiHidPlatform::HidapiHidPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice)
-    : VendorId(vendorId), ProductId(productId), Notice(std::move(notice)), IsStarted(StartHidapi())
+HidapiHidPlatform::HidapiHidPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice,
+                                     const std::filesystem::path& sysfsRoot)
+    : VendorId(vendorId),
+      ProductId(productId),
+      Notice(std::move(notice)),
+      SysfsRoot(sysfsRoot),
+      Candidates(sysfsRoot, vendorId, productId),
+      IsStarted(StartHidapi())
 {
 }
 
@@ -110,6 +113,13 @@ std::vector<HidNode> HidapiHidPlatform::ListHidNodes()
     Listed.clear();
     if (!IsStarted)
         return nodes;
+    // Where sysfs is not there (other systems, some containers) the filter cannot tell, and
+    // hid_enumerate finds what there is.
+    if (Candidates.Scan() == HidrawIdFilter::Answer::None) {
+        if (Notice)
+            Notice->Present({});
+        return nodes;
+    }
     hid_device_info* const first = hid_enumerate(VendorId, ProductId);
     // hidraw lists a node once per top-level collection; the node is given once, where it
     // first appears, and carries a vendor collection when any of its listings does.
@@ -125,7 +135,7 @@ std::vector<HidNode> HidapiHidPlatform::ListHidNodes()
             continue;
         }
         Listed.emplace(path, std::make_pair(info->vendor_id, info->product_id));
-        nodes.push_back(HidNode{path, DeviceKeyOf(path), vendor});
+        nodes.push_back(HidNode{path, DeviceKeyOf(SysfsRoot, path), vendor});
     }
     hid_free_enumeration(first);
     if (Notice) {

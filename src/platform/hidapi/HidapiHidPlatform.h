@@ -3,6 +3,7 @@
 #include "hid/HidPlatform.h"
 #include "platform/HandleTable.h"
 #include "platform/PermissionNotice.h"
+#include "platform/hidapi/HidrawIdFilter.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,10 +22,15 @@ struct hid_device_;
 // HeldPaths. Vendor and product IDs are those the listing before the open gave the path.
 class HidapiHidPlatform : public HidPlatform {
 public:
+    // Where the system's sysfs is, on Linux.
+    static constexpr const char* kSysfsRoot = "/sys";
+
     // Lists the interfaces of `vendorId`:`productId` only; 0 for either matches every ID, as
     // hid_enumerate does. `notice`, when given, is told of listed interfaces that may not be
-    // opened for lack of permission.
-    HidapiHidPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice = nullptr);
+    // opened for lack of permission. `sysfsRoot` is where the listing looks for the hidraw
+    // nodes' IDs and the device keys.
+    HidapiHidPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice = nullptr,
+                      const std::filesystem::path& sysfsRoot = kSysfsRoot);
     ~HidapiHidPlatform() override;
     HidapiHidPlatform(const HidapiHidPlatform&) = delete;
     HidapiHidPlatform& operator=(const HidapiHidPlatform&) = delete;
@@ -34,7 +40,9 @@ public:
 
     // Each node once, where hid_enumerate first gives it, with its vendor collection when any of
     // its top-level collections has a vendor-defined usage page. On Linux a node's device key is
-    // its USB device in sysfs (UsbDeviceKey); elsewhere it is left empty.
+    // its USB device in sysfs (UsbDeviceKey); elsewhere it is left empty. hid_enumerate runs only
+    // when sysfs shows a hidraw node of the IDs, or cannot tell (HidrawIdFilter): without one,
+    // the listing is empty at the cost of one directory read.
     std::vector<HidNode> ListHidNodes() override;
     // The sysfs directory of the USB device that hidraw node `nodePath` (/dev/hidrawN) hangs off,
     // found under `sysfsRoot` (/sys): class/hidraw/<node>/device resolves to the HID device
@@ -60,6 +68,8 @@ private:
     uint16_t VendorId;
     uint16_t ProductId;
     std::unique_ptr<PermissionNotice> Notice;
+    std::filesystem::path SysfsRoot;
+    HidrawIdFilter Candidates;
     bool IsStarted = false;
     // Path → vendor and product ID, from the last listing.
     std::map<std::string, std::pair<uint16_t, uint16_t>> Listed;
