@@ -93,6 +93,9 @@ void TMainWin::BuildForm()
     OsdpTimer = new QTimer(this);
     OsdpTimer->setObjectName(QStringLiteral("OsdpTimer"));
     OsdpTimer->setInterval(kPollIntervalMs);
+    // The 250 ms are kept to the millisecond: a coarse timer may fire up to 5 % early or late,
+    // and a card read waits for the next tick to be shown.
+    OsdpTimer->setTimerType(Qt::PreciseTimer);
     OsdpTimer->setSingleShot(false);
 
     connect(OsdpTimer, &QTimer::timeout, this, &TMainWin::OsdpTimerTimer);

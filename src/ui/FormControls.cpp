@@ -1,6 +1,8 @@
 #include "ui/FormControls.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -66,6 +68,13 @@ void SetPointSize(QWidget* widget, int points, bool bold)
 QString RowName(const char* stem, int row)
 {
     return QStringLiteral("%1%2").arg(QLatin1String(stem)).arg(row, 2, 10, QLatin1Char('0'));
+}
+
+void PaintChangesNow(QWidget* widget)
+{
+    // A changed widget asks its window for an update, which the window carries out, for every
+    // change at once, on the next pass of the event loop; this hands it the request now.
+    QCoreApplication::sendPostedEvents(widget->window(), QEvent::UpdateRequest);
 }
 
 QFont FormFont()

@@ -53,6 +53,10 @@ void SetPointSize(QWidget* widget, int points, bool bold = false);
 // The control name of a list row's control: the stem and the row's two digits.
 QString RowName(const char* stem, int row);
 
+// Paints at once what waits to be painted in `widget`'s window (what changed since its last
+// painting), as the event loop would on its next pass; paints nothing when nothing changed.
+void PaintChangesNow(QWidget* widget);
+
 // The form's font. The cells' widths are made for its narrow digits: where it is missing, a
 // sans serif of about the same widths stands in rather than the system's wider default.
 QFont FormFont();

@@ -154,6 +154,7 @@ TEST(MainWinLayout, WindowAndTabs)
     EXPECT_EQ(pages->widget(1), rig.Find<QWidget>("K17TabSheet"));
 
     EXPECT_EQ(rig.Timer()->interval(), 250);
+    EXPECT_EQ(rig.Timer()->timerType(), Qt::PreciseTimer);
     EXPECT_TRUE(rig.Timer()->isActive());
 }
 

@@ -118,8 +118,9 @@ void ReadersTab::BuildReaderList()
             cell->rect().contains(mouse->position().toPoint()))
             RdTabEditClick(watched);
     });
+    ReaderRow::CellLook look;
     for (int r = 0; r < kRowCount; ++r)
-        Rows[static_cast<size_t>(r)] = ReaderRow::Create(RdListGrpBx, GroupBox2, r, clicks);
+        Rows[static_cast<size_t>(r)] = ReaderRow::Create(RdListGrpBx, GroupBox2, r, clicks, look);
 
     // The event column labels stand over GroupBox2 but belong to the list: the box stays
     // disabled (its cells take no input), while the labels follow the connection. Their two
@@ -252,6 +253,10 @@ void ReadersTab::HandleReaderEvent(int index, const ReaderEvent& event)
     }
     const auto row = static_cast<size_t>(index);
     Rows[row].ShowRowEvent(event, Manager.Readers[row], Time);
+    // The operator waits for the number of the card just presented: it and the row's marks are
+    // painted now, not once the rest of the tick (the events behind it, the list read, the K17
+    // step) has run.
+    form::PaintChangesNow(RdTabSheet);
 }
 
 void ReadersTab::FormatCardUid(const uint8_t* bytes, size_t count)
@@ -287,7 +292,6 @@ void ReadersTab::RedrawChangedRows(uint32_t mask)
         row.FillRow(entry, i == SelectedPanel.RdSelIdx());
         row.EnableRow(entry.Online);
     }
-    RdListGrpBx->repaint();
 }
 
 void ReadersTab::DropStaleSelection()

@@ -47,10 +47,11 @@ public:
     // Clears the event cells whose time has passed, of the rows below `count`.
     void ExpireRowCards(int count);
     // Shows one event of listed reader `index`: the card number under " Dane odczytane z
-    // karty ", the marks in its row; the list-changed event redraws the tab.
+    // karty ", the marks in its row, painted at once; the list-changed event redraws the tab.
     void HandleReaderEvent(int index, const ReaderEvent& event);
     // Redraws the rows whose bit is set; a selection whose row now shows no online reader, or
-    // another reader, goes.
+    // another reader, goes. Only the cells that change are painted again, on the event loop's
+    // next pass, once the tick has ended.
     void RedrawChangedRows(uint32_t mask);
     // After a list read: a selection that no longer names its listed reader goes.
     void DropStaleSelection();
