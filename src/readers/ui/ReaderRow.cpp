@@ -27,10 +27,10 @@ constexpr int kShowButtonSize = 21;
 
 int RowTop(int firstTop, int row) { return firstTop + kRowStep * row + kBlockGap * (row / kRowsPerBlock); }
 
-// A cell of the reader list: read-only, without tab stop. A disabled cell keeps the text
-// colour of an enabled one: an offline reader's cells and the event cells in their disabled
-// group box are disabled, and their text must stay readable on their state colours.
-QLineEdit* MakeCell(QWidget* parent, const QString& name, const QRect& geometry, Qt::Alignment alignment)
+// A cell of the reader list: read-only, without tab stop, in the list's look. An offline
+// reader's cells and the event cells in their disabled group box are disabled.
+QLineEdit* MakeCell(QWidget* parent, const QString& name, const QRect& geometry, Qt::Alignment alignment,
+                    ReaderRow::CellLook& look)
 {
     auto* cell = new QLineEdit(parent);
     cell->setObjectName(name);
@@ -38,16 +38,36 @@ QLineEdit* MakeCell(QWidget* parent, const QString& name, const QRect& geometry,
     cell->setReadOnly(true);
     cell->setFocusPolicy(Qt::ClickFocus);
     cell->setAlignment(alignment);
-    QPalette palette = cell->palette();
-    palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
-    cell->setPalette(palette);
-    SetBackground(cell, tabcolour::WindowBackground());
+    look.Apply(cell);
     return cell;
 }
 
 }  // namespace
 
-ReaderRow ReaderRow::Create(QWidget* list, QWidget* events, int index, QObject* clicks)
+void ReaderRow::CellLook::Apply(QLineEdit* cell)
+{
+    if (!Palette) {
+        QPalette palette = cell->palette();
+        palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
+        cell->setPalette(palette);
+        SetBackground(cell, tabcolour::WindowBackground());
+        Palette = cell->palette();
+        return;
+    }
+    cell->setPalette(*Palette);
+}
+
+void ReaderRow::CellLook::SetBold(QLineEdit* cell)
+{
+    if (!Bold) {
+        ::SetBold(cell, true);
+        Bold = cell->font();
+        return;
+    }
+    cell->setFont(*Bold);
+}
+
+ReaderRow ReaderRow::Create(QWidget* list, QWidget* events, int index, QObject* clicks, CellLook& look)
 {
     using form::kEditHeight;
     using form::RowName;
@@ -55,12 +75,12 @@ ReaderRow ReaderRow::Create(QWidget* list, QWidget* events, int index, QObject* 
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     ReaderRow row;
-    row.TypeEdit = MakeCell(list, RowName("TypeEdit", index), {16, top, 65, kEditHeight}, left);
-    row.NrEdit = MakeCell(list, RowName("NrEdit", index), {88, top, 41, kEditHeight}, right);
-    row.SoftEdit = MakeCell(list, RowName("SoftEdit", index), {136, top, 25, kEditHeight}, right);
-    row.BaudEdit = MakeCell(list, RowName("BaudEdit", index), {168, top, 49, kEditHeight}, right);
-    row.AddrEdit = MakeCell(list, RowName("AddrEdit", index), {232, top, 29, kEditHeight}, right);
-    SetBold(row.AddrEdit, true);
+    row.TypeEdit = MakeCell(list, RowName("TypeEdit", index), {16, top, 65, kEditHeight}, left, look);
+    row.NrEdit = MakeCell(list, RowName("NrEdit", index), {88, top, 41, kEditHeight}, right, look);
+    row.SoftEdit = MakeCell(list, RowName("SoftEdit", index), {136, top, 25, kEditHeight}, right, look);
+    row.BaudEdit = MakeCell(list, RowName("BaudEdit", index), {168, top, 49, kEditHeight}, right, look);
+    row.AddrEdit = MakeCell(list, RowName("AddrEdit", index), {232, top, 29, kEditHeight}, right, look);
+    look.SetBold(row.AddrEdit);
     form::MakeDigitsOnly(row.AddrEdit);
     for (QLineEdit* cell : {row.TypeEdit, row.NrEdit, row.SoftEdit, row.BaudEdit, row.AddrEdit}) {
         cell->setEnabled(false);
@@ -75,8 +95,8 @@ ReaderRow ReaderRow::Create(QWidget* list, QWidget* events, int index, QObject* 
 
     const int eventTop = RowTop(kEventsFirstRowTop, index);
     auto mark = [&](const char* stem, int at) {
-        QLineEdit* cell = MakeCell(events, RowName(stem, index), {at, eventTop, 17, kEditHeight}, Qt::AlignCenter);
-        SetBold(cell, true);
+        QLineEdit* cell = MakeCell(events, RowName(stem, index), {at, eventTop, 17, kEditHeight}, Qt::AlignCenter, look);
+        look.SetBold(cell);
         return cell;
     };
     row.PwrEdit = mark("PwrEdit", 16);
@@ -84,7 +104,7 @@ ReaderRow ReaderRow::Create(QWidget* list, QWidget* events, int index, QObject* 
     row.Tamp2Edit = mark("Tamp2Edit", 72);
     row.UidEdit = mark("UidEdit", 104);
     row.TelEdit = mark("TelEdit", 132);
-    row.PinEdit = MakeCell(events, RowName("PinEdit", index), {164, eventTop, 57, kEditHeight}, left);
+    row.PinEdit = MakeCell(events, RowName("PinEdit", index), {164, eventTop, 57, kEditHeight}, left, look);
     return row;
 }
 

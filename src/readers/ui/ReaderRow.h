@@ -4,8 +4,11 @@
 #include "link/ReaderEvent.h"
 
 #include <QColor>
+#include <QFont>
+#include <QPalette>
 
 #include <cstdint>
+#include <optional>
 
 class Clock;
 class QLineEdit;
@@ -17,9 +20,24 @@ class QWidget;
 // refers to them. None of the operations fails or talks to a device.
 class ReaderRow {
 public:
+    // What every cell of the list shares: its palette (the window background, and the text of a
+    // disabled cell in the colour of an enabled one's, so that it stays readable on its state
+    // colours) and its bold font. Worked out once, on the first cell, and set whole on every
+    // other, rather than cell by cell.
+    class CellLook {
+    public:
+        void Apply(QLineEdit* cell);
+        void SetBold(QLineEdit* cell);
+
+    private:
+        std::optional<QPalette> Palette;
+        std::optional<QFont> Bold;
+    };
+
     // Creates row `index`'s cells: the identity cells and the show button in `list`, the event
-    // cells in `events`, at the row's place. `clicks` watches the identity cells' clicks.
-    static ReaderRow Create(QWidget* list, QWidget* events, int index, QObject* clicks);
+    // cells in `events`, at the row's place, all in `look`. `clicks` watches the identity
+    // cells' clicks.
+    static ReaderRow Create(QWidget* list, QWidget* events, int index, QObject* clicks, CellLook& look);
 
     QLineEdit* TypeEdit = nullptr;
     QLineEdit* NrEdit = nullptr;
