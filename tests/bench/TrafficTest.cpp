@@ -6,6 +6,8 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <ostream>
@@ -45,6 +47,8 @@ TEST(Traffic, ViewShowsTheFramesOfTheLinksTicked)
     TrafficView& view = *rig.Control().Traffic;
     view.K17Chk->setChecked(false);
     rig.Tick(3);
+    EXPECT_TRUE(view.Lines->toPlainText().isEmpty()) << "the frames wait for their batch";
+    view.ShowPending();
 
     const QString lines = view.Lines->toPlainText();
     EXPECT_TRUE(lines.contains(QStringLiteral("Manager → M  05 00 4D")));
@@ -99,5 +103,22 @@ INSTANTIATE_TEST_SUITE_P(
                     FrameLineCase{"WrongLength", Altered(Frame('t', 4), 0), "Manager → t✗ 08 00 74 AB", ""},
                     FrameLineCase{"Stub", {0x01}, "Manager →  ✗ 01", "01"}),
     [](const testing::TestParamInfo<FrameLineCase>& info) { return std::string(info.param.Name); });
+
+TEST(Traffic, ABatchKeepsNoMoreThanTheViewDoesAndShowsTheNewest)
+{
+    VirtualClock clock;
+    TrafficLog log(clock);
+    TrafficView view(log);
+    const std::vector<uint8_t> list = Frame('N', 0);
+    for (int i = 0; i < TrafficView::kMaxLines + 10; ++i)
+        log.Record(TrafficLink::Manager, true, list.data(), list.size());
+    const std::vector<uint8_t> identify = Frame('M', 0);
+    log.Record(TrafficLink::K17, true, identify.data(), identify.size());
+    view.ShowPending();
+
+    EXPECT_EQ(view.Lines->blockCount(), TrafficView::kMaxLines);
+    EXPECT_TRUE(view.Lines->document()->lastBlock().text().contains(QStringLiteral("K17     → M  05 00 4D")));
+    EXPECT_TRUE(view.Lines->document()->firstBlock().text().contains(QStringLiteral("Manager → N  05 00 4E")));
+}
 
 }  // namespace

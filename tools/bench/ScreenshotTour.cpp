@@ -3,6 +3,7 @@
 #include "BenchSession.h"
 #include "DevicesPanel.h"
 #include "ReadersPanel.h"
+#include "TrafficView.h"
 #include "sim/VirtualClock.h"
 #include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"
@@ -104,6 +105,8 @@ bool TakeScreenshots(const QString& directory)
     // The firmware and faults tabs show a reader the program carries an image for.
     readers.SelectReader(0);
     control.RefreshFromDevices();
+    // The traffic below the tabs, without waiting for its batch.
+    control.Traffic->ShowPending();
     for (int tab = 0; tab < control.Tabs->count(); ++tab) {
         control.Tabs->setCurrentIndex(tab);
         saved = Save(control, target, kControlShots[tab]) && saved;

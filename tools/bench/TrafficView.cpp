@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,6 +63,12 @@ TrafficView::TrafficView(TrafficLog& log, QWidget* parent) : QWidget(parent), Lo
     Lines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(Lines);
 
+    BatchTimer = new QTimer(this);
+    BatchTimer->setObjectName(QStringLiteral("TrafficBatchTimer"));
+    BatchTimer->setSingleShot(true);
+    BatchTimer->setInterval(kBatchMs);
+    connect(BatchTimer, &QTimer::timeout, this, &TrafficView::ShowPending);
+
     connect(ManagerChk, &QCheckBox::toggled, this, &TrafficView::Rebuild);
     connect(K17Chk, &QCheckBox::toggled, this, &TrafficView::Rebuild);
     connect(PauseChk, &QCheckBox::toggled, this, [this](bool paused) {
@@ -70,12 +77,19 @@ TrafficView::TrafficView(TrafficLog& log, QWidget* parent) : QWidget(parent), Lo
     });
     connect(ClearBtn, &QPushButton::clicked, this, [this] {
         Log.Clear();
+        Pending.clear();
         Lines->clear();
     });
 
     ListenerNumber = Log.AddListener([this](const TrafficFrame& frame) {
-        if (!PauseChk->isChecked() && Shown(frame))
-            Append(frame);
+        if (PauseChk->isChecked() || !Shown(frame))
+            return;
+        // Lines beyond what the view keeps would scroll away in the same batch.
+        if (Pending.size() == kMaxLines)
+            Pending.removeFirst();
+        Pending.append(LineText(frame));
+        if (!BatchTimer->isActive())
+            BatchTimer->start();
     });
     Rebuild();
 }
@@ -107,14 +121,25 @@ bool TrafficView::Shown(const TrafficFrame& frame) const
     return frame.Link == TrafficLink::Manager ? ManagerChk->isChecked() : K17Chk->isChecked();
 }
 
-void TrafficView::Append(const TrafficFrame& frame)
+QString TrafficView::LineText(const TrafficFrame& frame)
 {
     const QString time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(frame.AtMs)).toString(QStringLiteral("HH:mm:ss.zzz"));
-    Lines->appendPlainText(time + QStringLiteral("  ") + FrameText(frame));
+    return time + QStringLiteral("  ") + FrameText(frame);
+}
+
+void TrafficView::ShowPending()
+{
+    BatchTimer->stop();
+    if (Pending.isEmpty())
+        return;
+    Lines->appendPlainText(Pending.join(QLatin1Char('\n')));
+    Pending.clear();
 }
 
 void TrafficView::Rebuild()
 {
+    BatchTimer->stop();
+    Pending.clear();
     Lines->clear();
     const auto& frames = Log.Frames();
     // Only the frames the view can keep.
@@ -122,6 +147,10 @@ void TrafficView::Rebuild()
     for (auto it = frames.rbegin(); it != frames.rend() && shown.size() < static_cast<size_t>(kMaxLines); ++it)
         if (Shown(*it))
             shown.push_back(&*it);
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(shown.size()));
     for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-        Append(**it);
+        lines.append(LineText(**it));
+    if (!lines.isEmpty())
+        Lines->appendPlainText(lines.join(QLatin1Char('\n')));
 }
