@@ -73,8 +73,9 @@ public:
     bool IsPowered() const { return Powered; }
 
     // Every OUT transfer it received, byte for byte, whole or not, in order. A manager that
-    // runs for hours on ravuve-bench keeps only the newer half once kMaxRecordedRequests came.
-    static constexpr size_t kMaxRecordedRequests = 65536;
+    // runs for hours on ravuve-bench keeps only the newer half once kMaxRecordedRequests came:
+    // far more than any test looks at, and at most about 2 MiB, even of firmware blocks.
+    static constexpr size_t kMaxRecordedRequests = 4096;
     const std::vector<std::vector<uint8_t>>& Requests() const { return Received; }
     void ClearRequests() { Received.clear(); }
     // Received transfers whose letter byte is `letter`.

@@ -23,8 +23,9 @@ class TrafficView : public QWidget {
     Q_OBJECT
 
 public:
-    // Lines the view keeps; older ones scroll away.
-    static constexpr int kMaxLines = 5000;
+    // Lines the view keeps, older ones scroll away: about three minutes of an idle installation
+    // (ten or so frames a second), and some 4 MiB of laid-out text. The log keeps more.
+    static constexpr int kMaxLines = 2000;
     // Bytes of a frame shown on its line; a longer frame (a firmware block) ends in its size.
     static constexpr size_t kShownBytes = 48;
     // How long a frame may wait for its batch: short beside the eye, long beside a frame.
