@@ -1,7 +1,8 @@
 // ravuve-bench's memory over a long run: the bench in its starting scenario, both windows
 // shown, one reader selected in the tool, on a virtual clock that moves 250 ms from one poll
 // tick to the next, so that a day of polling takes minutes. Every tick is followed by a pass
-// of the event loop and the control window follows the devices every 500 ms, as in the bench.
+// of the event loop, the traffic view shows its batch (its timer, on the real clock, comes
+// every 100 ms) and the control window follows the devices every 500 ms, as in the bench.
 // Prints the resident set size (VmRSS) at the start and after each simulated hour.
 //
 //   bench_memory [HOURS]   simulated hours (default 24)
@@ -10,6 +11,7 @@
 
 #include "BenchControlWin.h"
 #include "BenchSession.h"
+#include "TrafficView.h"
 #include "readers/ui/ReadersTab.h"
 #include "sim/VirtualClock.h"
 #include "upgrade/EmbeddedFirmware.h"
@@ -75,6 +77,7 @@ int main(int argc, char* argv[])
         win.OsdpTimerTimer();
         if (++ticks % kTicksPerControlRefresh == 0)
             session.Control.RefreshFromDevices();
+        session.Control.Traffic->ShowPending();
         QCoreApplication::processEvents();
     };
     tick();

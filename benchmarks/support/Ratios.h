@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -17,9 +18,12 @@ public:
     {
         if (Lines().empty())
             return;
-        std::printf("\n%-44s %12s %12s %9s  %s\n", "ratio", "value", "reference", "ratio", "held against");
+        int width = 0;
+        for (const auto& entry : Lines())
+            width = std::max(width, static_cast<int>(entry.first.size()));
+        std::printf("\n%-*s %12s %12s %9s  %s\n", width, "ratio", "value", "reference", "ratio", "held against");
         for (const auto& [name, line] : Lines())
-            std::printf("%-44s %12.4g %12.4g %9.4f  %s\n", name.c_str(), line.Value, line.Reference,
+            std::printf("%-*s %12.4g %12.4g %9.4f  %s\n", width, name.c_str(), line.Value, line.Reference,
                         line.Reference != 0 ? line.Value / line.Reference : 0.0, line.Against.c_str());
     }
 
