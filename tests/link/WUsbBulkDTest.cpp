@@ -196,6 +196,60 @@ TEST(WUsbBulkD, TwoObjectsOpenTwoManagersAndAThirdFindsNone)
     EXPECT_EQ(three.DeviceNumber(), 0x10u);
 }
 
+// Link tells a device that is there but cannot be opened from no device, and both from one
+// that opened and failed the checks.
+TEST(WUsbBulkD, LastLinkResultSaysWhyTheLinkStayedClosed)
+{
+    using Result = WUsbBulkD::LinkResult;
+    struct Row {
+        const char* Name;
+        std::function<void(SimUsbBus&, SimManager&, WUsbBulkD& holder)> Arrange;
+        Result Expected;
+    };
+    const Row rows[] = {
+        {"no manager", [](SimUsbBus&, SimManager&, WUsbBulkD&) {}, Result::NoDevice},
+        {"held by another object",
+         [](SimUsbBus& bus, SimManager& device, WUsbBulkD& holder) {
+             bus.Plug(device);
+             ASSERT_TRUE(holder.Link());
+         },
+         Result::Refused},
+        {"not openable",
+         [](SimUsbBus& bus, SimManager& device, WUsbBulkD&) {
+             device.Usb().Openable = false;
+             bus.Plug(device);
+         },
+         Result::Refused},
+        {"USB initialisation fails",
+         [](SimUsbBus& bus, SimManager& device, WUsbBulkD&) {
+             device.Usb().UsbInitFails = true;
+             bus.Plug(device);
+         },
+         Result::Refused},
+        {"no pipes",
+         [](SimUsbBus& bus, SimManager& device, WUsbBulkD&) {
+             device.Usb().Pipes.clear();
+             bus.Plug(device);
+         },
+         Result::Rejected},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        VirtualClock clock;
+        SimUsbBus bench(clock);
+        RecordingTrace trace;
+        SimManager device(ManagerIdent(1), u"1");
+        WUsbBulkD holder(ManagerInterfaceGuid(), trace, bench);
+        WUsbBulkD link(ManagerInterfaceGuid(), trace, bench);
+        row.Arrange(bench, device, holder);
+        EXPECT_FALSE(link.Link());
+        EXPECT_EQ(link.LastLinkResult(), row.Expected);
+    }
+    LinkRig b;
+    ASSERT_TRUE(b.Manager.Link());
+    EXPECT_EQ(b.Manager.LastLinkResult(), Result::Open);
+}
+
 TEST(WUsbBulkD, SetPipeTimeoutIsCachedAndResetByEveryLink)
 {
     LinkRig b;
