@@ -18,20 +18,8 @@ constexpr char kLastPrintable = '~';
 
 const char* LinkName(TraceLink link) { return link == TraceLink::Manager ? "manager" : "k17"; }
 
-const char* CheckName(FrameCheck check)
-{
-    switch (check) {
-    case FrameCheck::Ok:
-        return "ok";
-    case FrameCheck::Empty:
-        return "empty";
-    case FrameCheck::BadLength:
-        return "bad-length";
-    case FrameCheck::BadCrc:
-        return "bad-crc";
-    }
-    return "bad-length";
-}
+// By FrameCheck, in its order.
+constexpr const char* kCheckNames[] = {"ok", "empty", "bad-length", "bad-crc"};
 
 std::string CommandField(const uint8_t* bytes, size_t count)
 {
@@ -89,7 +77,7 @@ std::string Hex(const uint8_t* bytes, size_t count, char separator)
 std::string Frame(uint64_t fileTimeUtc, TraceLink link, bool toDevice, const uint8_t* bytes, size_t count)
 {
     std::string line = Time(fileTimeUtc) + ' ' + LinkName(link) + (toDevice ? " out " : " in ") +
-                       CommandField(bytes, count) + ' ' + CheckName(CheckFrame(bytes, count)) + ' ' +
+                       CommandField(bytes, count) + ' ' + kCheckNames[static_cast<size_t>(CheckFrame(bytes, count))] + ' ' +
                        std::to_string(count);
     if (count > 0)
         line += ' ' + Hex(bytes, count);

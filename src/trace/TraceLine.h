@@ -19,6 +19,7 @@
 // COUNT  the bytes of the transfer, in decimal, then the bytes themselves in hexadecimal pairs
 namespace traceline {
 
+// The CHECK field's words come in this order.
 enum class FrameCheck { Ok, Empty, BadLength, BadCrc };
 
 // What a transfer of `count` bytes is as a frame.

@@ -4,6 +4,7 @@
 #include "CliRun.h"
 #include "sim/VirtualClock.h"
 #include "sim/usb/SimReader.h"
+#include "support/TextLines.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -47,14 +48,7 @@ public:
     // The one JSON object the run wrote.
     nlohmann::json Json() const { return nlohmann::json::parse(Out.str()); }
     // Every line of a stream.
-    static std::vector<std::string> Lines(const std::ostringstream& stream)
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(stream.str());
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    static std::vector<std::string> Lines(const std::ostringstream& stream) { return TextLines(stream.str()); }
 
     BenchInstallation& Bench() { return Installation.Bench(); }
     SimManager& Manager() { return Bench().Manager(BenchInstallation::kFirst); }

@@ -12,6 +12,7 @@
 #include "sim/hid/SimK17.h"
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimUsbBus.h"
+#include "support/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,6 @@ using Bytes = std::vector<uint8_t>;
 // The virtual clock's start.
 constexpr uint64_t kStartFileTime = (VirtualClock::kDefaultStartUnixSeconds + kFileTimeToUnixSeconds) *
                                     kFileTimeTicksPerSecond;
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 struct FrameLineCase {
     const char* Name;
@@ -107,7 +99,7 @@ TEST(TraceFile, EachLinkWritesThroughItsOwnChannel)
     file.TraceData(TraceSet::kToDevice, 5, request.data(), 0, TraceSet::kTraceClass);
     file.ForLink(TraceLink::Manager).TraceData(TraceSet::kFromDevice, 0, nullptr, 0, TraceSet::kTraceClass);
 
-    EXPECT_EQ(Lines(out.str()), (std::vector<std::string>{
+    EXPECT_EQ(TextLines(out.str()), (std::vector<std::string>{
                                     "# test 1.0 traffic trace: time link direction command check count bytes",
                                     "2024-01-01T00:00:00.000Z manager out 4D:M ok 5 05 00 4D A1 F4",
                                     "2024-01-01T00:00:01.250Z k17 out 4D:M ok 5 05 00 4D A1 F4",
@@ -131,7 +123,7 @@ TEST(TraceFile, HidReplyIsReadNoFurtherThanItsReport)
     k17.SetNextLengthField(0xFFFF);
     EXPECT_THROW(link.Identify(), VeHIDErr);
 
-    const std::vector<std::string> lines = Lines(out.str());
+    const std::vector<std::string> lines = TextLines(out.str());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "2024-01-01T00:00:00.000Z k17 out 4D:M ok 5 05 00 4D A1 F4");
     EXPECT_EQ(lines[2].rfind("2024-01-01T00:00:00.000Z k17 in CD:M bad-length 62 FF FF CD ", 0), 0u) << lines[2];
@@ -154,7 +146,7 @@ TEST(TraceFile, ManagerLinkTracesEveryTransfer)
 
     // The drain waits out the 20 ms of 'M' on an empty pipe; 'M' is answered with Nr 0x1201,
     // type 63, Soft 2, bus speed 576 (0x0240).
-    EXPECT_EQ(Lines(out.str()), (std::vector<std::string>{
+    EXPECT_EQ(TextLines(out.str()), (std::vector<std::string>{
                                     "# test 1.0 traffic trace: time link direction command check count bytes",
                                     "2024-01-01T00:00:00.020Z manager in -- empty 0",
                                     "2024-01-01T00:00:00.020Z manager out 4D:M ok 5 05 00 4D A1 F4",

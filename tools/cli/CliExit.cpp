@@ -1,26 +1,23 @@
 #include "CliExit.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+constexpr std::pair<CliExit, const char*> kKinds[] = {
+    {CliExit::Success, "success"},      {CliExit::Failed, "failed"},   {CliExit::Usage, "usage"},
+    {CliExit::Absent, "absent"},        {CliExit::Busy, "busy"},       {CliExit::LinkFailure, "link-failure"},
+    {CliExit::Refused, "refused"},      {CliExit::TwoAttached, "two-attached"},
+    {CliExit::AccessRefused, "access-refused"},
+};
+
+}  // namespace
+
 const char* ExitKind(CliExit exit)
 {
-    switch (exit) {
-    case CliExit::Success:
-        return "success";
-    case CliExit::Failed:
-        return "failed";
-    case CliExit::Usage:
-        return "usage";
-    case CliExit::Absent:
-        return "absent";
-    case CliExit::Busy:
-        return "busy";
-    case CliExit::LinkFailure:
-        return "link-failure";
-    case CliExit::Refused:
-        return "refused";
-    case CliExit::TwoAttached:
-        return "two-attached";
-    case CliExit::AccessRefused:
-        return "access-refused";
-    }
-    return "failed";
+    const auto found =
+        std::find_if(std::begin(kKinds), std::end(kKinds), [exit](const auto& kind) { return kind.first == exit; });
+    return found != std::end(kKinds) ? found->second : "failed";
 }

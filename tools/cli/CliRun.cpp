@@ -8,6 +8,8 @@
 #include "diag/TraceSet.h"
 #include "trace/TraceFile.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <variant>
 
@@ -15,31 +17,30 @@ namespace {
 
 constexpr const char* kProgramName = "ravuve-cli";
 
-CommandResult Run(CommandContext& context)
+// Every command: the name its JSON record gives it, and what runs it.
+struct CommandEntry {
+    CliCommand Command;
+    const char* Name;
+    CommandResult (*Run)(CommandContext& context);
+};
+constexpr CommandEntry kCommands[] = {
+    {CliCommand::Devices, "devices", RunDevices},
+    {CliCommand::Readers, "readers", RunReaders},
+    {CliCommand::Watch, "watch", RunWatch},
+    {CliCommand::SetSpeed, "set-speed", RunSetSpeed},
+    {CliCommand::SetAddress, "set-address", RunSetAddress},
+    {CliCommand::Options, "options", RunOptions},
+    {CliCommand::G35, "g35", RunG35},
+    {CliCommand::Show, "show", RunShow},
+    {CliCommand::K17Config, "k17-config", RunK17Config},
+    {CliCommand::Upgrade, "upgrade", RunUpgrade},
+};
+
+const CommandEntry& EntryOf(CliCommand command)
 {
-    switch (context.Request.Command) {
-    case CliCommand::Devices:
-        return RunDevices(context);
-    case CliCommand::Readers:
-        return RunReaders(context);
-    case CliCommand::Watch:
-        return RunWatch(context);
-    case CliCommand::SetSpeed:
-        return RunSetSpeed(context);
-    case CliCommand::SetAddress:
-        return RunSetAddress(context);
-    case CliCommand::Options:
-        return RunOptions(context);
-    case CliCommand::G35:
-        return RunG35(context);
-    case CliCommand::Show:
-        return RunShow(context);
-    case CliCommand::K17Config:
-        return RunK17Config(context);
-    case CliCommand::Upgrade:
-        return RunUpgrade(context);
-    }
-    return RunDevices(context);
+    const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [command](const CommandEntry& entry) { return entry.Command == command; });
+    return found != std::end(kCommands) ? *found : kCommands[0];
 }
 
 Json ErrorJson(const CliFailure& failure)
@@ -84,16 +85,16 @@ int RunCli(const std::vector<std::string>& arguments, CliEnvironment& environmen
                            request,        output,
                            environment.Err, environment.ErrIsTerminal,
                            environment.Interrupted};
-    const char* name = CommandName(request.Command);
+    const CommandEntry& command = EntryOf(request.Command);
     try {
-        CommandResult result = Run(context);
+        CommandResult result = command.Run(context);
         if (result.Failure)
             result.Document["error"] = ErrorJson(*result.Failure);
         if (!result.Document.is_null())
             output.Write(result.Document, result.Text);
         return result.Failure ? Fail(*result.Failure, environment.Err) : static_cast<int>(CliExit::Success);
     } catch (const CliFailure& failure) {
-        output.Write({{"command", name}, {"error", ErrorJson(failure)}}, std::string());
+        output.Write({{"command", command.Name}, {"error", ErrorJson(failure)}}, std::string());
         return Fail(failure, environment.Err);
     }
 }

@@ -48,9 +48,6 @@ struct CommandResult {
     std::optional<CliFailure> Failure;
 };
 
-// The name a JSON record gives the command: "devices", "set-speed", "k17-config", …
-const char* CommandName(CliCommand command);
-
 CommandResult RunDevices(CommandContext& context);
 CommandResult RunReaders(CommandContext& context);
 CommandResult RunWatch(CommandContext& context);

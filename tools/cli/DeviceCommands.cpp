@@ -212,33 +212,6 @@ std::string G35Text(const Json& document)
 
 }  // namespace
 
-const char* CommandName(CliCommand command)
-{
-    switch (command) {
-    case CliCommand::Devices:
-        return "devices";
-    case CliCommand::Readers:
-        return "readers";
-    case CliCommand::Watch:
-        return "watch";
-    case CliCommand::SetSpeed:
-        return "set-speed";
-    case CliCommand::SetAddress:
-        return "set-address";
-    case CliCommand::Options:
-        return "options";
-    case CliCommand::G35:
-        return "g35";
-    case CliCommand::Show:
-        return "show";
-    case CliCommand::K17Config:
-        return "k17-config";
-    case CliCommand::Upgrade:
-        return "upgrade";
-    }
-    return "devices";
-}
-
 CommandResult RunDevices(CommandContext& context)
 {
     DeviceSession session(context.Installation, context.Trace);

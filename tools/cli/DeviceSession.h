@@ -47,20 +47,12 @@ public:
     template <class Exchanges>
     auto WithManager(Exchanges exchanges) -> decltype(exchanges())
     {
-        try {
-            return exchanges();
-        } catch (const WUsbErr& failure) {
-            throw ManagerFailed(failure);
-        }
+        return Guarded<WUsbErr>(exchanges, &DeviceSession::ManagerFailed);
     }
     template <class Exchanges>
     auto WithK17(Exchanges exchanges) -> decltype(exchanges())
     {
-        try {
-            return exchanges();
-        } catch (const VeHIDErr& failure) {
-            throw K17Failed(failure);
-        }
+        return Guarded<VeHIDErr>(exchanges, &DeviceSession::K17Failed);
     }
 
     // Reads the reader list every poll interval until `holds` is true, for at most `windowMs`;
@@ -75,6 +67,15 @@ public:
     VeK17 K17;
 
 private:
+    template <class LinkFailure, class Exchanges>
+    auto Guarded(Exchanges& exchanges, CliFailure (DeviceSession::*failed)(const LinkFailure&)) -> decltype(exchanges())
+    {
+        try {
+            return exchanges();
+        } catch (const LinkFailure& failure) {
+            throw (this->*failed)(failure);
+        }
+    }
     CliFailure ManagerFailed(const WUsbErr& failure);
     CliFailure K17Failed(const VeHIDErr& failure);
     // Tries `connect` until it succeeds or `windowMs` has passed; a device still absent, or
