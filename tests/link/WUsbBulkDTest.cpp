@@ -203,47 +203,24 @@ TEST(WUsbBulkD, LastLinkResultSaysWhyTheLinkStayedClosed)
     using Result = WUsbBulkD::LinkResult;
     struct Row {
         const char* Name;
-        std::function<void(SimUsbBus&, SimManager&, WUsbBulkD& holder)> Arrange;
+        std::function<void(LinkRig&, WUsbBulkD& holder)> Arrange;
         Result Expected;
     };
     const Row rows[] = {
-        {"no manager", [](SimUsbBus&, SimManager&, WUsbBulkD&) {}, Result::NoDevice},
-        {"held by another object",
-         [](SimUsbBus& bus, SimManager& device, WUsbBulkD& holder) {
-             bus.Plug(device);
-             ASSERT_TRUE(holder.Link());
-         },
+        {"no manager", [](LinkRig& b, WUsbBulkD&) { b.Bus.Unplug(b.Device); }, Result::NoDevice},
+        {"held by another object", [](LinkRig&, WUsbBulkD& holder) { ASSERT_TRUE(holder.Link()); }, Result::Refused},
+        {"not openable", [](LinkRig& b, WUsbBulkD&) { b.Device.Usb().Openable = false; }, Result::Refused},
+        {"USB initialisation fails", [](LinkRig& b, WUsbBulkD&) { b.Device.Usb().UsbInitFails = true; },
          Result::Refused},
-        {"not openable",
-         [](SimUsbBus& bus, SimManager& device, WUsbBulkD&) {
-             device.Usb().Openable = false;
-             bus.Plug(device);
-         },
-         Result::Refused},
-        {"USB initialisation fails",
-         [](SimUsbBus& bus, SimManager& device, WUsbBulkD&) {
-             device.Usb().UsbInitFails = true;
-             bus.Plug(device);
-         },
-         Result::Refused},
-        {"no pipes",
-         [](SimUsbBus& bus, SimManager& device, WUsbBulkD&) {
-             device.Usb().Pipes.clear();
-             bus.Plug(device);
-         },
-         Result::Rejected},
+        {"no pipes", [](LinkRig& b, WUsbBulkD&) { b.Device.Usb().Pipes.clear(); }, Result::Rejected},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        VirtualClock clock;
-        SimUsbBus bench(clock);
-        RecordingTrace trace;
-        SimManager device(ManagerIdent(1), u"1");
-        WUsbBulkD holder(ManagerInterfaceGuid(), trace, bench);
-        WUsbBulkD link(ManagerInterfaceGuid(), trace, bench);
-        row.Arrange(bench, device, holder);
-        EXPECT_FALSE(link.Link());
-        EXPECT_EQ(link.LastLinkResult(), row.Expected);
+        LinkRig b;
+        WUsbBulkD holder(ManagerInterfaceGuid(), b.Trace, b.Bus);
+        row.Arrange(b, holder);
+        EXPECT_FALSE(b.Manager.Link());
+        EXPECT_EQ(b.Manager.LastLinkResult(), row.Expected);
     }
     LinkRig b;
     ASSERT_TRUE(b.Manager.Link());

@@ -18,26 +18,9 @@ namespace {
 
 constexpr uint8_t kAccepted = 0;
 
-int ListedCount(const OsdpManager& manager) { return std::clamp(manager.ReaderCount, 0, OsdpManager::kMaxReaders); }
-
-// The index of the listed reader with this key, if it is listed.
-std::optional<int> ListedIndexOf(const OsdpManager& manager, uint32_t key)
-{
-    for (int i = 0; i < ListedCount(manager); ++i)
-        if (manager.Readers[static_cast<size_t>(i)].Key() == key)
-            return i;
-    return std::nullopt;
-}
-
-const ReaderEntry* ListedEntry(const OsdpManager& manager, uint32_t key)
-{
-    const std::optional<int> index = ListedIndexOf(manager, key);
-    return index ? &manager.Readers[static_cast<size_t>(*index)] : nullptr;
-}
-
 Json ListedReaderJson(const DeviceSession& session, uint32_t key)
 {
-    const ReaderEntry* entry = ListedEntry(session.Manager, key);
+    const ReaderEntry* entry = ListedReader(session.Manager, key);
     return entry == nullptr ? Json(nullptr) : ReaderJson(*entry, session.Installation.Firmware());
 }
 
@@ -116,11 +99,6 @@ std::vector<std::string> DeviceRow(const Json& device)
             ImageText(device["image"])};
 }
 
-Json OptionsJson(const ReaderOptions& options)
-{
-    return {{"pin_whole", options.PinWhole}, {"star_clears", options.StarClears}, {"vure", options.ReadVuRe}};
-}
-
 ReaderOptions Requested(const CliRequest& request, ReaderOptions options)
 {
     options.PinWhole = request.PinWhole.value_or(options.PinWhole);
@@ -131,7 +109,7 @@ ReaderOptions Requested(const CliRequest& request, ReaderOptions options)
 
 bool ListsOptions(const OsdpManager& manager, uint32_t key, const ReaderOptions& options)
 {
-    const ReaderEntry* entry = ListedEntry(manager, key);
+    const ReaderEntry* entry = ListedReader(manager, key);
     return entry != nullptr && ReaderOptionsOf(*entry) == options;
 }
 
@@ -140,9 +118,9 @@ CommandResult WriteAllOptions(DeviceSession& session, const CliRequest& request)
     session.ConnectManager();
     const ReaderOptions wanted = Requested(request, {});
     std::vector<uint32_t> written;
-    for (int i = 0; i < ListedCount(session.Manager); ++i)
-        if (session.Manager.Readers[static_cast<size_t>(i)].Online)
-            written.push_back(session.Manager.Readers[static_cast<size_t>(i)].Key());
+    for (const ReaderEntry& entry : ListedReaders(session.Manager))
+        if (entry.Online)
+            written.push_back(entry.Key());
     const ReaderCfg block = MakeReaderCfg(wanted);
     const bool accepted = session.WithManager([&] { return session.Manager.WriteReaderConfigAll(block.data()); });
     const bool confirmed = session.ReadListUntil([&] {
@@ -152,8 +130,7 @@ CommandResult WriteAllOptions(DeviceSession& session, const CliRequest& request)
 
     CommandResult result;
     result.Document = {{"command", "options"}, {"requested", OptionsJson(wanted)}, {"readers", Json::array()}};
-    for (int i = 0; i < ListedCount(session.Manager); ++i) {
-        const ReaderEntry& entry = session.Manager.Readers[static_cast<size_t>(i)];
+    for (const ReaderEntry& entry : ListedReaders(session.Manager)) {
         Json reader = ReaderJson(entry, session.Installation.Firmware());
         reader["written"] = std::find(written.begin(), written.end(), entry.Key()) != written.end();
         result.Text += ReaderLine(reader);
@@ -288,7 +265,7 @@ CommandResult RunSetAddress(CommandContext& context)
         throw CliFailure{CliExit::Refused,
                          Named(reader.Entry()) + " refused the address " + std::to_string(address) + StatusText(status)};
     const bool confirmed = session.ReadListUntil([&] {
-        const ReaderEntry* entry = ListedEntry(manager, reader.Key);
+        const ReaderEntry* entry = ListedReader(manager, reader.Key);
         return entry != nullptr && entry->Address() == address;
     });
     result.Document["reader"] = ListedReaderJson(session, reader.Key);

@@ -34,6 +34,18 @@ std::string VoltsText(unsigned millivolts)
 
 }  // namespace
 
+std::span<const ReaderEntry> ListedReaders(const OsdpManager& manager)
+{
+    return {manager.Readers.data(), static_cast<size_t>(std::clamp(manager.ReaderCount, 0, OsdpManager::kMaxReaders))};
+}
+
+const ReaderEntry* ListedReader(const OsdpManager& manager, uint32_t key)
+{
+    const std::span<const ReaderEntry> listed = ListedReaders(manager);
+    const auto found = std::find_if(listed.begin(), listed.end(), [key](const ReaderEntry& entry) { return entry.Key() == key; });
+    return found == listed.end() ? nullptr : &*found;
+}
+
 Json ImageJson(const FirmwareCatalogue& firmware, uint16_t type, uint16_t soft, bool versionKnown)
 {
     const uint8_t* image = firmware.FindImage(type);
@@ -57,9 +69,13 @@ Json ManagerJson(const OsdpManager& manager, const FirmwareCatalogue& firmware)
             {"image", ImageJson(firmware, ident.Type, ident.Soft)}};
 }
 
+Json OptionsJson(const ReaderOptions& options)
+{
+    return {{"pin_whole", options.PinWhole}, {"star_clears", options.StarClears}, {"vure", options.ReadVuRe}};
+}
+
 Json ReaderJson(const ReaderEntry& entry, const FirmwareCatalogue& firmware)
 {
-    const ReaderOptions options = ReaderOptionsOf(entry);
     return {{"nr", entry.Ident.Nr},
             {"type", entry.Ident.Type},
             {"model", ShortName(entry.Ident)},
@@ -72,16 +88,15 @@ Json ReaderJson(const ReaderEntry& entry, const FirmwareCatalogue& firmware)
              {{"voltage_mv", entry.SupplyU * kMillivoltsPerUnit},
               {"ripple_mv", entry.SupplyUpp * kMillivoltsPerUnit},
               {"max_ripple_mv", entry.SupplyMaxUpp * kMillivoltsPerUnit}}},
-            {"options",
-             {{"pin_whole", options.PinWhole}, {"star_clears", options.StarClears}, {"vure", options.ReadVuRe}}},
+            {"options", OptionsJson(ReaderOptionsOf(entry))},
             {"image", ImageJson(firmware, entry.Ident.Type, entry.Ident.Soft)}};
 }
 
 Json ReadersJson(const OsdpManager& manager, const FirmwareCatalogue& firmware)
 {
     Json readers = Json::array();
-    for (int i = 0; i < std::clamp(manager.ReaderCount, 0, OsdpManager::kMaxReaders); ++i)
-        readers.push_back(ReaderJson(manager.Readers[static_cast<size_t>(i)], firmware));
+    for (const ReaderEntry& entry : ListedReaders(manager))
+        readers.push_back(ReaderJson(entry, firmware));
     return readers;
 }
 

@@ -3,16 +3,23 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 class FirmwareCatalogue;
 class OsdpManager;
 class VeK17;
 struct ReaderEntry;
+struct ReaderOptions;
 
 // The devices as the commands report them: a JSON object each (the shapes README documents),
 // and the text for people, made from the same objects.
 using Json = nlohmann::ordered_json;
+
+// The entries of the manager's table that its reader count covers, in list order.
+std::span<const ReaderEntry> ListedReaders(const OsdpManager& manager);
+// The listed reader with this key, or nullptr.
+const ReaderEntry* ListedReader(const OsdpManager& manager, uint32_t key);
 
 // null when no image is carried for the type, else {"version", "newer"}; an image is newer
 // only over a known version.
@@ -22,6 +29,8 @@ Json ManagerJson(const OsdpManager& manager, const FirmwareCatalogue& firmware);
 // {"nr", "type", "model", "soft", "bus_speed", "address", "online", "g35", "supply", "options",
 // "image"}.
 Json ReaderJson(const ReaderEntry& entry, const FirmwareCatalogue& firmware);
+// {"pin_whole", "star_clears", "vure"}.
+Json OptionsJson(const ReaderOptions& options);
 // Every listed reader, in list order.
 Json ReadersJson(const OsdpManager& manager, const FirmwareCatalogue& firmware);
 // {"name", "nr", "type", "soft", "identity_complete", "image"}.

@@ -1,6 +1,7 @@
 #include "ReaderName.h"
 
 #include "CliExit.h"
+#include "DeviceFacts.h"
 #include "device/DevIdent.h"
 #include "link/OsdpManager.h"
 
@@ -65,10 +66,11 @@ std::string ReaderNameText(const ReaderName& name)
 int FindReader(const OsdpManager& manager, const ReaderName& name)
 {
     std::vector<int> found;
-    for (int i = 0; i < std::clamp(manager.ReaderCount, 0, OsdpManager::kMaxReaders); ++i) {
-        const DevIdent& ident = manager.Readers[static_cast<size_t>(i)].Ident;
+    const std::span<const ReaderEntry> listed = ListedReaders(manager);
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const DevIdent& ident = listed[i].Ident;
         if (ident.Nr == name.Nr && (!name.Type || TypeMatches(ident, *name.Type)))
-            found.push_back(i);
+            found.push_back(static_cast<int>(i));
     }
     if (found.empty())
         throw CliFailure{CliExit::Absent, "no reader " + ReaderNameText(name) + " is listed on the bus"};

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,12 +25,13 @@ namespace {
 constexpr uint8_t kUnaddressed = 0xFF;
 // The device label the window's K17 upgrade shows.
 constexpr const char* kK17UpgradeLabel = "Czytnik klawiaturowy VE-K17";
+constexpr const char* kUpgraded = "upgraded";
 
 // How one reader's upgrade went, and what it now runs.
 struct ReaderOutcome {
     Json Before;
     uint32_t Key = 0;
-    const char* Result = "";
+    std::string Result;
     std::optional<int> To;
     std::optional<CliFailure> Failure;
 };
@@ -113,7 +116,7 @@ private:
             return result;
         }
         device.Reconnect();
-        result.Document["result"] = "upgraded";
+        result.Document["result"] = kUpgraded;
         result.Document["device"] = device.Facts();
         result.Text = name + ": upgraded from Soft " + std::to_string(before.Soft) + ", now runs Soft " +
                       std::to_string(device.Ident().Soft) + "\n";
@@ -132,14 +135,14 @@ private:
         if (Context.Request.Target == UpgradeTarget::Reader) {
             outcomes.push_back(UpgradeOne(FindReader(Session.Manager, ParseReaderName(Context.Request.Reader))));
         } else {
-            for (int i = 0; i < ListedCount(); ++i)
-                outcomes.push_back(UpgradeOne(i));
+            for (size_t i = 0; i < ListedReaders(Session.Manager).size(); ++i)
+                outcomes.push_back(UpgradeOne(static_cast<int>(i)));
         }
         // Upgraded readers restart and are listed again, with their new version, by later list reads.
         Session.ReadListUntil(
             [&] {
                 return std::all_of(outcomes.begin(), outcomes.end(), [this](const ReaderOutcome& outcome) {
-                    return outcome.Result != std::string("upgraded") || RunsVersion(outcome);
+                    return outcome.Result != kUpgraded || RunsVersion(outcome);
                 });
             },
             DeviceSession::kRestartMs);
@@ -149,7 +152,7 @@ private:
         TextTable table({"Nr", "Model", "Result", "From", "To", "Soft now"});
         for (ReaderOutcome& outcome : outcomes) {
             const Json now = NowJson(outcome.Key);
-            if (outcome.Result == std::string("upgraded") && !RunsVersion(outcome))
+            if (outcome.Result == kUpgraded && !RunsVersion(outcome))
                 outcome.Failure = CliFailure{CliExit::Refused, ReaderText(outcome.Before) + " does not list Soft " +
                                                                    std::to_string(*outcome.To) + " after its upgrade"};
             Json record = {{"reader", outcome.Before}, {"result", outcome.Result}};
@@ -194,7 +197,7 @@ private:
             outcome.Result = "refused";
             outcome.Failure = CliFailure{CliExit::Refused, name + " refused its firmware"};
         } else {
-            outcome.Result = "upgraded";
+            outcome.Result = kUpgraded;
         }
         return outcome;
     }
@@ -202,10 +205,11 @@ private:
     void GiveUnaddressedReadersAddressZero()
     {
         bool any = false;
-        for (int i = 0; i < ListedCount(); ++i) {
-            if (Session.Manager.Readers[static_cast<size_t>(i)].Address() != kUnaddressed)
+        const std::span<const ReaderEntry> listed = ListedReaders(Session.Manager);
+        for (size_t i = 0; i < listed.size(); ++i) {
+            if (listed[i].Address() != kUnaddressed)
                 continue;
-            Session.WithManager([&] { Session.Manager.SetReaderAddress(i, 0); });
+            Session.WithManager([&] { Session.Manager.SetReaderAddress(static_cast<int>(i), 0); });
             any = true;
         }
         if (any && !Session.ReadListUntil([this] { return !AnyUnaddressed(); }))
@@ -214,32 +218,22 @@ private:
 
     bool AnyUnaddressed() const
     {
-        const auto begin = Session.Manager.Readers.begin();
-        return std::any_of(begin, begin + ListedCount(),
+        const std::span<const ReaderEntry> listed = ListedReaders(Session.Manager);
+        return std::any_of(listed.begin(), listed.end(),
                            [](const ReaderEntry& entry) { return entry.Address() == kUnaddressed; });
-    }
-
-    const ReaderEntry* Listed(uint32_t key) const
-    {
-        const auto begin = Session.Manager.Readers.begin();
-        const auto end = begin + ListedCount();
-        const auto found = std::find_if(begin, end, [key](const ReaderEntry& entry) { return entry.Key() == key; });
-        return found == end ? nullptr : &*found;
     }
 
     bool RunsVersion(const ReaderOutcome& outcome) const
     {
-        const ReaderEntry* entry = Listed(outcome.Key);
+        const ReaderEntry* entry = ListedReader(Session.Manager, outcome.Key);
         return entry != nullptr && entry->Online && outcome.To && entry->Ident.Soft == *outcome.To;
     }
 
     Json NowJson(uint32_t key)
     {
-        const ReaderEntry* entry = Listed(key);
+        const ReaderEntry* entry = ListedReader(Session.Manager, key);
         return entry == nullptr ? Json(nullptr) : ReaderJson(*entry, Firmware());
     }
-
-    int ListedCount() const { return std::clamp(Session.Manager.ReaderCount, 0, OsdpManager::kMaxReaders); }
 
     CommandContext& Context;
     DeviceSession Session;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <vector>
 
 namespace {
@@ -156,8 +157,8 @@ private:
 
     std::vector<ReaderEntry> Listed() const
     {
-        const int count = std::clamp(Session.Manager.ReaderCount, 0, OsdpManager::kMaxReaders);
-        return {Session.Manager.Readers.begin(), Session.Manager.Readers.begin() + count};
+        const std::span<const ReaderEntry> listed = ListedReaders(Session.Manager);
+        return {listed.begin(), listed.end()};
     }
 
     std::string Now() { return traceline::Time(Context.Installation.Time().FileTimeUtc()); }

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +22,23 @@
 
 namespace {
 
-// Set by Ctrl-C (SIGINT) or SIGTERM: watch ends at its next poll step, and cleanly.
+// Set by Ctrl-C (SIGINT) or SIGTERM once watch runs: it ends at its next poll step, and
+// cleanly. Every other command ends at once on them, as a program does by default.
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler only stores a lock-free flag");
 
 extern "C" void Interrupt(int) { interrupted.store(true); }
+
+// Asked by watch at each poll step; the first time, the signals are taken over.
+bool Interrupted()
+{
+    static const bool taken = [] {
+        std::signal(SIGINT, Interrupt);
+        std::signal(SIGTERM, Interrupt);
+        return true;
+    }();
+    return taken && interrupted.load();
+}
 
 // Where the upgrade progress may be drawn as a bar.
 bool StandardErrorIsTerminal()
@@ -43,9 +54,6 @@ bool StandardErrorIsTerminal()
 
 int main(int argc, char* argv[])
 {
-    std::signal(SIGINT, Interrupt);
-    std::signal(SIGTERM, Interrupt);
-
     // Built only when asked for: the real back ends open nothing before a command runs, and a
     // simulated installation lives on the machine's clock.
     SystemClock clock;
@@ -66,6 +74,6 @@ int main(int argc, char* argv[])
         std::cout,
         std::cerr,
         StandardErrorIsTerminal(),
-        [] { return interrupted.load(); }};
+        Interrupted};
     return RunCli(std::vector<std::string>(argv + 1, argv + argc), environment);
 }
