@@ -1,0 +1,65 @@
+#pragma once
+
+#include "BridgedDevice.h"
+#include "hid/HidPlatform.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+class SimHidBench;
+class SimK17;
+
+// A simulated K17 as a USB HID device with the build's K17 IDs, in one of the two layouts a
+// reader may have:
+//   OneInterface  one HID interface whose report descriptor holds the keyboard collection
+//                 (input report 1: the boot keyboard's eight bytes) and the vendor collection
+//                 with the feature reports 'A' to 'I'; hidraw shows one node;
+//   TwoInterfaces interface 0 a boot keyboard (no report IDs), interface 1 the vendor
+//                 collection; hidraw shows two nodes of one device.
+// Feature reports reach the simulated K17 through the bench's HID seam, as the program's
+// would; a feature request to the keyboard interface is stalled. What the K17 types goes out
+// as keyboard reports, a press and a release per key.
+class BridgedK17 : public BridgedDevice {
+public:
+    enum class Layout { OneInterface, TwoInterfaces };
+
+    BridgedK17(std::string name, SimK17& reader, SimHidBench& bench, Layout layout);
+
+    // Types a card number as the reader would, with the configuration it holds.
+    void PresentCard(uint64_t cardNumber);
+
+    const std::string& Name() const override { return DeviceName; }
+    UsbDescriptorSet Descriptors() override;
+    Presence CheckPresence() override;
+    void Connected() override;
+    bool ControlOut(const SetupPacket& setup, const uint8_t* data, size_t length) override;
+    std::optional<std::vector<uint8_t>> ControlIn(const SetupPacket& setup) override;
+    bool BulkOut(uint8_t, const uint8_t*, size_t, size_t& accepted) override
+    {
+        accepted = 0;
+        return false;
+    }
+    std::optional<InData> BulkIn(uint8_t, size_t) override { return std::nullopt; }
+    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> TakeInterruptReports() override;
+
+    // The report descriptors of the two collections; the keyboard's with report ID 1 when
+    // `withReportId` (it shares its interface with the numbered feature reports).
+    static std::vector<uint8_t> KeyboardReportDescriptor(bool withReportId);
+    static std::vector<uint8_t> VendorReportDescriptor();
+
+private:
+    uint8_t VendorInterface() const;
+    uint8_t KeyboardInterface() const { return 0; }
+    bool OpenOnBench();
+    std::vector<uint8_t> KeyboardReport(uint8_t modifiers, uint8_t usage) const;
+
+    std::string DeviceName;
+    SimK17& Reader;
+    SimHidBench& Bench;
+    Layout DeviceLayout;
+    HidPlatform::Handle Handle = HidPlatform::kNoHandle;
+    std::string OpenPath;
+    std::deque<std::vector<uint8_t>> KeyReports;
+};
