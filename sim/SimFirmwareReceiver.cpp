@@ -35,6 +35,12 @@ uint8_t SimFirmwareReceiver::Start(const uint8_t* header, size_t length, uint16_
     return kAccepted;
 }
 
+bool SimFirmwareReceiver::IsRepeatOfLastBlock(int index, const uint8_t* data) const
+{
+    return index + 1 == NextBlock && Received.size() >= kBlockSize &&
+           std::memcmp(Received.data() + Received.size() - kBlockSize, data, kBlockSize) == 0;
+}
+
 uint8_t SimFirmwareReceiver::Block(const uint8_t* payload, size_t length)
 {
     if (!Active || length != kBlockPayloadSize) {
@@ -42,6 +48,8 @@ uint8_t SimFirmwareReceiver::Block(const uint8_t* payload, size_t length)
         return kRefused;
     }
     const int index = Le16(payload);
+    if (!RefuseRepeats && IsRepeatOfLastBlock(index, payload + 2))
+        return kAccepted;
     const int lastIndex = BlockCount - 1 + (Kind == Sequence::BusReader ? kTableBlocks : 0);
     if (index != NextBlock || index > lastIndex || RefusedBlock == index) {
         if (RefusedBlock == index)

@@ -26,6 +26,10 @@ public:
     void SetExpectedImage(std::vector<uint8_t> image) { Expected = std::move(image); }
     // The next upgrade refuses block `index` (status kRefused) and is abandoned.
     void RefuseBlock(int index) { RefusedBlock = index; }
+    // A block sent again whose reply was lost on its way is accepted once more, as long as it
+    // is the block just taken, byte for byte. A device set to refuse repeats refuses it and
+    // abandons the upgrade.
+    void SetRefuseRepeats(bool refuse) { RefuseRepeats = refuse; }
 
     // `deviceType` and `deviceNr` are the receiving device's identity words.
     uint8_t Start(const uint8_t* header, size_t length, uint16_t deviceType);
@@ -42,9 +46,13 @@ public:
     const std::vector<uint8_t>& ReceivedBlocks() const { return Received; }
 
 private:
+    // Whether block `index` with `data` is the block taken last, again.
+    bool IsRepeatOfLastBlock(int index, const uint8_t* data) const;
+
     Sequence Kind;
     std::vector<uint8_t> Expected;
     std::optional<int> RefusedBlock;
+    bool RefuseRepeats = false;
     bool Active = false;
     uint8_t Header[16] = {};
     uint16_t BlockCount = 0;

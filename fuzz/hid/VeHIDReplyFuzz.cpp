@@ -23,8 +23,8 @@ public:
     explicit ScriptedReplies(std::vector<uint8_t> report) : SimHidDevice(kVendor, kProduct), Report(std::move(report))
     {
     }
-    bool SetFeature(const uint8_t*, size_t) override { return true; }
-    bool GetFeature(uint8_t* report, size_t length) override
+    bool SetFeature(size_t, const uint8_t*, size_t) override { return true; }
+    bool GetFeature(size_t, uint8_t* report, size_t length) override
     {
         std::memcpy(report, Report.data(), std::min(length, Report.size()));
         return true;

@@ -7,12 +7,20 @@
 
 SimHidBench::SimHidBench(Clock& clock) : Time(clock) {}
 
-std::string SimHidBench::NewPath() { return "sim-hid:" + std::to_string(NextPathNumber++); }
+void SimHidBench::PlugIn(Slot& slot)
+{
+    slot.Key = "sim-usb:" + std::to_string(NextDeviceNumber++);
+    slot.Paths.clear();
+    for (size_t node = 0; node < slot.Device->Nodes().size(); ++node)
+        slot.Paths.push_back("sim-hid:" + std::to_string(NextPathNumber++));
+}
 
 void SimHidBench::Plug(SimHidDevice& device)
 {
-    if (FindDevice(device) == nullptr)
-        Slots.push_back(Slot{&device, NewPath()});
+    if (FindDevice(device) != nullptr)
+        return;
+    Slots.push_back(Slot{&device, {}, {}});
+    PlugIn(Slots.back());
 }
 
 void SimHidBench::Unplug(SimHidDevice& device)
@@ -20,7 +28,7 @@ void SimHidBench::Unplug(SimHidDevice& device)
     auto slot = std::find_if(Slots.begin(), Slots.end(), [&](const Slot& s) { return s.Device == &device; });
     if (slot == Slots.end())
         return;
-    DropHandles(slot->Path);
+    DropHandles(*slot);
     Slots.erase(slot);
     device.PoweredDown();
 }
@@ -30,37 +38,42 @@ bool SimHidBench::IsPlugged(const SimHidDevice& device) const { return FindDevic
 bool SimHidBench::IsHeld(const SimHidDevice& device) const
 {
     const Slot* slot = FindDevice(device);
-    return slot != nullptr && std::any_of(OpenHandles.begin(), OpenHandles.end(),
-                                          [&](const auto& open) { return open.second == slot->Path; });
+    return slot != nullptr && std::any_of(slot->Paths.begin(), slot->Paths.end(),
+                                          [&](const std::string& path) { return IsPathHeld(path); });
+}
+
+bool SimHidBench::IsNodeHeld(const SimHidDevice& device, size_t node) const
+{
+    const Slot* slot = FindDevice(device);
+    return slot != nullptr && node < slot->Paths.size() && IsPathHeld(slot->Paths[node]);
 }
 
 size_t SimHidBench::HeldCount() const { return OpenHandles.size(); }
 
-std::string SimHidBench::PathOf(const SimHidDevice& device) const
+std::string SimHidBench::PathOf(const SimHidDevice& device, size_t node) const
 {
     const Slot* slot = FindDevice(device);
-    return slot != nullptr ? slot->Path : std::string();
+    return slot != nullptr && node < slot->Paths.size() ? slot->Paths[node] : std::string();
 }
 
-std::vector<std::string> SimHidBench::ListHidPaths()
+std::vector<HidNode> SimHidBench::ListHidNodes()
 {
-    std::vector<std::string> paths;
-    paths.reserve(Slots.size());
-    for (const Slot& slot : Slots)
-        paths.push_back(slot.Path);
-    return paths;
+    std::vector<HidNode> nodes;
+    for (const Slot& slot : Slots) {
+        for (size_t node = 0; node < slot.Paths.size(); ++node)
+            nodes.push_back(HidNode{slot.Paths[node], slot.Key, slot.Device->Nodes()[node].VendorCollection});
+    }
+    return nodes;
 }
 
 HidPlatform::Handle SimHidBench::OpenPath(const std::string& path)
 {
-    const Slot* slot = FindPath(path);
-    if (slot == nullptr || !slot->Device->IsOpenable())
+    const NodeRef node = FindPath(path);
+    if (node.Plugged == nullptr || !node.Plugged->Device->IsOpenable())
         return kNoHandle;
     // The program opens for reading and writing and lets others only read: its own second
-    // open of a path it holds is refused.
-    const bool held =
-        std::any_of(OpenHandles.begin(), OpenHandles.end(), [&](const auto& open) { return open.second == path; });
-    if (held)
+    // open of a node it holds is refused. The device's other nodes stay free.
+    if (IsPathHeld(path))
         return kNoHandle;
     const Handle handle = NextHandle++;
     OpenHandles.emplace(handle, path);
@@ -69,33 +82,35 @@ HidPlatform::Handle SimHidBench::OpenPath(const std::string& path)
 
 bool SimHidBench::GetAttributes(Handle device, uint16_t& vendorId, uint16_t& productId)
 {
-    SimHidDevice* target = DeviceOf(device);
-    if (target == nullptr)
+    const NodeRef node = NodeOf(device);
+    if (node.Plugged == nullptr)
         return false;
-    vendorId = target->VendorId();
-    productId = target->ProductId();
+    vendorId = node.Plugged->Device->VendorId();
+    productId = node.Plugged->Device->ProductId();
     return true;
 }
 
 bool SimHidBench::SetFeature(Handle device, const uint8_t* report, size_t length)
 {
-    SimHidDevice* target = DeviceOf(device);
-    if (target == nullptr || report == nullptr || length == 0)
+    const NodeRef node = NodeOf(device);
+    if (node.Plugged == nullptr || report == nullptr || length == 0)
         return false;
+    SimHidDevice& target = *node.Plugged->Device;
     Time.Sleep(ExchangeDelayMs);
     ++Sets;
-    const bool accepted = target->SetFeature(report, length);
-    AfterTransfer(*target);
+    const bool accepted = target.SetFeature(node.Node, report, length);
+    AfterTransfer(target);
     return accepted;
 }
 
 bool SimHidBench::GetFeature(Handle device, uint8_t* report, size_t length)
 {
-    SimHidDevice* target = DeviceOf(device);
-    if (target == nullptr || report == nullptr || length == 0)
+    const NodeRef node = NodeOf(device);
+    if (node.Plugged == nullptr || report == nullptr || length == 0)
         return false;
-    const bool delivered = target->GetFeature(report, length);
-    AfterTransfer(*target);
+    SimHidDevice& target = *node.Plugged->Device;
+    const bool delivered = target.GetFeature(node.Node, report, length);
+    AfterTransfer(target);
     return delivered;
 }
 
@@ -114,18 +129,22 @@ void SimHidBench::AfterTransfer(SimHidDevice& device)
         auto slot = std::find_if(Slots.begin(), Slots.end(), [&](const Slot& s) { return s.Device == &device; });
         if (slot == Slots.end())
             break;
-        DropHandles(slot->Path);
+        DropHandles(*slot);
         device.PoweredDown();
-        slot->Path = NewPath();
+        PlugIn(*slot);
         break;
     }
     }
 }
 
-SimHidBench::Slot* SimHidBench::FindPath(const std::string& path)
+SimHidBench::NodeRef SimHidBench::FindPath(const std::string& path)
 {
-    auto slot = std::find_if(Slots.begin(), Slots.end(), [&](const Slot& s) { return s.Path == path; });
-    return slot != Slots.end() ? &*slot : nullptr;
+    for (Slot& slot : Slots) {
+        const auto at = std::find(slot.Paths.begin(), slot.Paths.end(), path);
+        if (at != slot.Paths.end())
+            return NodeRef{&slot, static_cast<size_t>(at - slot.Paths.begin())};
+    }
+    return NodeRef{};
 }
 
 const SimHidBench::Slot* SimHidBench::FindDevice(const SimHidDevice& device) const
@@ -134,16 +153,20 @@ const SimHidBench::Slot* SimHidBench::FindDevice(const SimHidDevice& device) con
     return slot != Slots.end() ? &*slot : nullptr;
 }
 
-SimHidDevice* SimHidBench::DeviceOf(Handle device)
+SimHidBench::NodeRef SimHidBench::NodeOf(Handle device)
 {
     const auto open = OpenHandles.find(device);
-    if (open == OpenHandles.end())
-        return nullptr;
-    const Slot* slot = FindPath(open->second);
-    return slot != nullptr ? slot->Device : nullptr;
+    return open != OpenHandles.end() ? FindPath(open->second) : NodeRef{};
 }
 
-void SimHidBench::DropHandles(const std::string& path)
+bool SimHidBench::IsPathHeld(const std::string& path) const
 {
-    std::erase_if(OpenHandles, [&](const auto& open) { return open.second == path; });
+    return std::any_of(OpenHandles.begin(), OpenHandles.end(), [&](const auto& open) { return open.second == path; });
+}
+
+void SimHidBench::DropHandles(const Slot& slot)
+{
+    std::erase_if(OpenHandles, [&](const auto& open) {
+        return std::find(slot.Paths.begin(), slot.Paths.end(), open.second) != slot.Paths.end();
+    });
 }

@@ -56,10 +56,20 @@ void Upsert(std::vector<std::pair<uint8_t, uint8_t>>& table, uint8_t key, uint8_
     table.emplace_back(key, status);
 }
 
+std::vector<SimHidDevice::Node> NodesOf(SimK17::Layout layout)
+{
+    constexpr SimHidDevice::Node kKeyboard{false};
+    constexpr SimHidDevice::Node kVendor{true};
+    // The one node of the one-node layout carries the keyboard collection as well.
+    if (layout == SimK17::Layout::TwoNodes)
+        return {kKeyboard, kVendor};
+    return {kVendor};
+}
+
 }  // namespace
 
-SimK17::SimK17(const DevIdent& ident, uint16_t vendorId, uint16_t productId)
-    : SimHidDevice(vendorId, productId), Identity(ident)
+SimK17::SimK17(const DevIdent& ident, Layout layout, uint16_t vendorId, uint16_t productId)
+    : SimHidDevice(vendorId, productId, NodesOf(layout)), Identity(ident)
 {
 }
 
@@ -83,8 +93,10 @@ void SimK17::SetNextReplyPayload(std::vector<uint8_t> payload) { NextPayload = s
 
 std::optional<uint8_t> SimK17::RefusalOf(uint8_t letter) const { return Lookup(RefusedLetters, letter); }
 
-bool SimK17::SetFeature(const uint8_t* report, size_t length)
+bool SimK17::SetFeature(size_t node, const uint8_t* report, size_t length)
 {
+    if (!TakesFeatureReports(node))
+        return false;
     if (length == 0 || report[0] < kFirstReportId || report[0] >= kFirstReportId + kReportIds)
         return false;
     const size_t k = report[0] - kFirstReportId;
@@ -110,9 +122,9 @@ bool SimK17::SetFeature(const uint8_t* report, size_t length)
     return true;
 }
 
-bool SimK17::GetFeature(uint8_t* report, size_t length)
+bool SimK17::GetFeature(size_t node, uint8_t* report, size_t length)
 {
-    if (!ReplyReady || length != kReplyReportLength || report[0] != kFirstReportId)
+    if (!TakesFeatureReports(node) || !ReplyReady || length != kReplyReportLength || report[0] != kFirstReportId)
         return false;
     std::memcpy(report, Reply.data(), kReplyReportLength);
     ReplyReady = false;

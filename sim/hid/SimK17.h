@@ -16,6 +16,10 @@
 
 // A simulated VE-K17 keyboard reader, seen from the device side of its feature reports.
 //
+// Its keyboard and vendor collections sit on one USB interface, or on two (Layout). Feature
+// reports go through the node with the vendor collection; the keyboard node of the two-node
+// layout fails them, as a plain keyboard does.
+//
 // A request report is taken when its ID and length agree ('A' + k with 64·k + 63 bytes, k 0
 // to 8); otherwise the set fails. Its frame must then fit the report, sit in the smallest report
 // that holds it, and pass its CRC; a frame that does not is dropped without a reply (the set
@@ -34,7 +38,15 @@ public:
     static constexpr uint8_t kRefused = 1;
     static constexpr uint8_t kUnknownCommand = 0xFF;
 
-    explicit SimK17(const DevIdent& ident, uint16_t vendorId = kK17VendorId, uint16_t productId = kK17ProductId);
+    // How the reader's collections sit on its interfaces, each of which the system lists as a
+    // node of its own.
+    enum class Layout {
+        OneNode,   // one interface with both collections
+        TwoNodes,  // the keyboard interface, then the vendor interface
+    };
+
+    explicit SimK17(const DevIdent& ident, Layout layout = Layout::OneNode, uint16_t vendorId = kK17VendorId,
+                    uint16_t productId = kK17ProductId);
 
     const DevIdent& Ident() const { return Identity; }
     void SetIdent(const DevIdent& ident) { Identity = ident; }
@@ -98,14 +110,15 @@ public:
     std::vector<uint8_t> PresentCard(uint64_t cardNumber);
     std::vector<uint8_t> PresentPhoneId(uint64_t vureId);
 
-    bool SetFeature(const uint8_t* report, size_t length) override;
-    bool GetFeature(uint8_t* report, size_t length) override;
+    bool SetFeature(size_t node, const uint8_t* report, size_t length) override;
+    bool GetFeature(size_t node, uint8_t* report, size_t length) override;
     BusEvent TakeBusEvent() override;
     void PoweredDown() override;
 
 private:
     static constexpr size_t kReplyReportLength = VeHID::kReplyReportLength;
 
+    bool TakesFeatureReports(size_t node) const { return node < Nodes().size() && Nodes()[node].VendorCollection; }
     void Answer(uint8_t letter, const uint8_t* payload, size_t length);
     uint8_t AnswerConfig(const uint8_t* payload, size_t length);
     uint8_t AnswerFirmware(uint8_t letter, const uint8_t* payload, size_t length);

@@ -149,7 +149,6 @@ void SimManager::PowerDown()
     Powered = false;
     UnplugPending = false;
     InQueue.clear();
-    HeldReplies.clear();
 }
 
 void SimManager::Restarted()
@@ -190,7 +189,7 @@ SimManager::BusEvent SimManager::TakeBusEvent()
     return BusEvent::None;
 }
 
-bool SimManager::Receive(const uint8_t* bytes, size_t count, uint64_t replyAtMs, size_t& accepted)
+bool SimManager::Receive(const uint8_t* bytes, size_t count, const ReplyTimes& times, size_t& accepted)
 {
     if (Received.size() == kMaxRecordedRequests)
         Received.erase(Received.begin(), Received.begin() + kMaxRecordedRequests / 2);
@@ -208,11 +207,6 @@ bool SimManager::Receive(const uint8_t* bytes, size_t count, uint64_t replyAtMs,
     if (!IsWholeRequest(bytes, count))
         return true;
 
-    // Replies held back from earlier requests go out now, in front of this one's.
-    for (auto& held : HeldReplies)
-        InQueue.push_back(Transfer{std::move(held), replyAtMs});
-    HeldReplies.clear();
-
     if (hits.Has(SimFault::UnplugMidExchange)) {
         UnplugPending = true;
         return true;
@@ -222,17 +216,17 @@ bool SimManager::Receive(const uint8_t* bytes, size_t count, uint64_t replyAtMs,
     const uint8_t* payload = bytes + kPayloadAt;
     const size_t length = count - kFrameOverhead;
     if (IsPassThrough(letter)) {
-        Forward(letter, payload, length, hits, replyAtMs);
+        Forward(letter, payload, length, hits, times);
         return true;
     }
     const auto reply = hits.Payload ? hits.Payload : CarryOut(letter, payload, length);
     if (reply)
-        Reply(letter, *reply, hits.Faults, replyAtMs);
+        Reply(letter, *reply, hits.Faults, times);
     return true;
 }
 
 void SimManager::Forward(uint8_t letter, const uint8_t* payload, size_t length, const SimFaultPlan::Hits& hits,
-                         uint64_t replyAtMs)
+                         const ReplyTimes& times)
 {
     if (length < kKeySize)
         return;  // no key: nobody to forward to
@@ -253,7 +247,7 @@ void SimManager::Forward(uint8_t letter, const uint8_t* payload, size_t length, 
     AppendLe32(body, (faults & SimFaultPlan::Bit(SimFault::WrongKey)) != 0 ? key + 1 : key);
     body.insert(body.end(), answer->begin(), answer->end());
     const size_t busBytes = (length + kFrameOverhead) + (body.size() + kFrameOverhead);
-    Reply(letter, body, faults, replyAtMs + (BusTiming ? BusTimeMs(busBytes) : 0));
+    Reply(letter, body, faults, times.After(BusTiming ? BusTimeMs(busBytes) : 0));
 }
 
 std::optional<std::vector<uint8_t>> SimManager::CarryOut(uint8_t letter, const uint8_t* payload, size_t length)
@@ -301,7 +295,7 @@ std::optional<std::vector<uint8_t>> SimManager::CarryOut(uint8_t letter, const u
     }
 }
 
-void SimManager::Reply(uint8_t letter, const std::vector<uint8_t>& body, uint32_t faults, uint64_t readyAtMs)
+void SimManager::Reply(uint8_t letter, const std::vector<uint8_t>& body, uint32_t faults, const ReplyTimes& times)
 {
     const auto has = [faults](SimFault fault) { return (faults & SimFaultPlan::Bit(fault)) != 0; };
     std::vector<uint8_t> frame =
@@ -317,10 +311,7 @@ void SimManager::Reply(uint8_t letter, const std::vector<uint8_t>& body, uint32_
     }
     if (has(SimFault::BadCrc))
         frame.back() = static_cast<uint8_t>(~frame.back());
-    if (has(SimFault::LateReply))
-        HeldReplies.push_back(std::move(frame));
-    else
-        InQueue.push_back(Transfer{std::move(frame), readyAtMs});
+    InQueue.push_back(Transfer{std::move(frame), has(SimFault::LateReply) ? times.LateAtMs : times.DueAtMs});
 }
 
 uint64_t SimManager::BusTimeMs(size_t bytes) const

@@ -114,6 +114,13 @@ private:
         std::vector<uint8_t> Bytes;
         uint64_t ReadyAtMs;
     };
+    // When the reply to a request is due: a sound one at DueAtMs, a late one
+    // (SimFault::LateReply) at LateAtMs.
+    struct ReplyTimes {
+        uint64_t DueAtMs = 0;
+        uint64_t LateAtMs = 0;
+        ReplyTimes After(uint64_t ms) const { return {DueAtMs + ms, LateAtMs + ms}; }
+    };
     enum class BusEvent { None, Unplug, Restart };
 
     // The bench side.
@@ -121,7 +128,7 @@ private:
     void PowerDown();
     void Restarted();
     // One OUT transfer; `accepted` receives the bytes taken. False fails the write.
-    bool Receive(const uint8_t* bytes, size_t count, uint64_t replyAtMs, size_t& accepted);
+    bool Receive(const uint8_t* bytes, size_t count, const ReplyTimes& times, size_t& accepted);
     const Transfer* NextTransfer() const { return InQueue.empty() ? nullptr : &InQueue.front(); }
     // Takes up to `capacity` bytes of the next transfer; what does not fit stays queued.
     size_t TakeTransfer(uint8_t* buffer, size_t capacity);
@@ -129,9 +136,9 @@ private:
     std::vector<uint8_t> SerialDescriptor() const;
 
     void Forward(uint8_t letter, const uint8_t* payload, size_t length, const SimFaultPlan::Hits& hits,
-                 uint64_t replyAtMs);
+                 const ReplyTimes& times);
     std::optional<std::vector<uint8_t>> CarryOut(uint8_t letter, const uint8_t* payload, size_t length);
-    void Reply(uint8_t letter, const std::vector<uint8_t>& body, uint32_t faults, uint64_t readyAtMs);
+    void Reply(uint8_t letter, const std::vector<uint8_t>& body, uint32_t faults, const ReplyTimes& times);
     uint64_t BusTimeMs(size_t bytes) const;
 
     DevIdent Identity;
@@ -149,6 +156,6 @@ private:
     bool RestartPending = false;
     uint16_t SoftAfterRestart = 0;
     std::vector<std::vector<uint8_t>> Received;
+    // In the order the device sends them: a transfer not yet due holds back those behind it.
     std::deque<Transfer> InQueue;
-    std::vector<std::vector<uint8_t>> HeldReplies;
 };

@@ -14,6 +14,7 @@ constexpr uint8_t kLanguageList[] = {4, BulkPlatform::kStringDescriptor, 0x09, 0
 constexpr uint8_t kAlternateSetting = 0;
 constexpr uint8_t kInPipeBit = 0x80;
 constexpr uint64_t kFileTimeTicksPerMs = 10000;
+constexpr uint64_t kLateReplyMarginMs = 1;
 
 }  // namespace
 
@@ -63,11 +64,8 @@ uint32_t SimUsbBench::InPipeTimeoutOf(const SimManager& manager) const
         return 0;
     for (const auto& [usb, interface] : Interfaces) {
         const auto file = Files.find(interface.File);
-        if (file == Files.end() || file->second != slot->Path)
-            continue;
-        for (const auto& [pipe, timeout] : interface.Timeouts)
-            if ((pipe & kInPipeBit) != 0)
-                return timeout;
+        if (file != Files.end() && file->second == slot->Path)
+            return InPipeTimeout(usb);
     }
     return 0;
 }
@@ -196,7 +194,9 @@ bool SimUsbBench::WritePipe(Handle usb, uint8_t pipeId, const uint8_t* bytes, si
     SimManager* device = DeviceOfUsb(usb);
     if (device == nullptr || bytes == nullptr || (pipeId & kInPipeBit) != 0 || !HasPipe(*device, pipeId))
         return false;
-    const bool accepted = device->Receive(bytes, count, NowMs() + RoundTripDelayMs, written);
+    // A late reply comes just after the program's wait for it has given up.
+    const uint64_t due = NowMs() + RoundTripDelayMs;
+    const bool accepted = device->Receive(bytes, count, {due, due + InPipeTimeout(usb) + kLateReplyMarginMs}, written);
     AfterTransfer(*device);
     return accepted;
 }
@@ -244,6 +244,17 @@ void SimUsbBench::AfterTransfer(SimManager& manager)
         break;
     }
     }
+}
+
+uint32_t SimUsbBench::InPipeTimeout(Handle usb) const
+{
+    const auto interface = Interfaces.find(usb);
+    if (interface == Interfaces.end())
+        return 0;
+    for (const auto& [pipe, timeout] : interface->second.Timeouts)
+        if ((pipe & kInPipeBit) != 0)
+            return timeout;
+    return 0;
 }
 
 bool SimUsbBench::HasPipe(const SimManager& manager, uint8_t pipeId) const

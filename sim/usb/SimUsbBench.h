@@ -79,6 +79,8 @@ private:
     SimManager* DeviceOfFile(Handle file);
     SimManager* DeviceOfUsb(Handle usb);
     bool HasPipe(const SimManager& manager, uint8_t pipeId) const;
+    // The time-out set on the IN pipe of an open interface; 0 when none is.
+    uint32_t InPipeTimeout(Handle usb) const;
     void DropHandles(const std::string& path);
     void AfterTransfer(SimManager& manager);
     uint64_t NowMs() const;

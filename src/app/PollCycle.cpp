@@ -2,8 +2,8 @@
 #include "app/TMainWin.h"
 
 #include "diag/MsgDlgs.h"
-#include "diag/TraceSet.h"
 #include "link/UsbGuid.h"
+#include "link/WUsbErr.h"
 #include "platform/Clock.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
@@ -59,6 +59,11 @@ uint32_t RowBits(int first, int end)
 
 void TMainWin::OsdpTimerTimer()
 {
+    // A tick that comes while device work runs, from its nested event handling, would
+    // interleave its exchanges with that work's.
+    if (DeviceWorkDepth > 0)
+        return;
+    const DeviceWork work(DeviceWorkDepth);
     PollBusy = true;
     OsdpTimer->stop();
     PollManager();
@@ -93,6 +98,7 @@ void TMainWin::ResumePoll()
 
 void TMainWin::PollManager()
 {
+    const DeviceWork work(DeviceWorkDepth);
     try {
         const int countAtStart = std::clamp(Manager.ReaderCount, 0, kRowCount);
         if (!Manager.HasUsbHandle()) {
@@ -108,8 +114,7 @@ void TMainWin::PollManager()
             RefreshActiveTab();
             if (UpgradeInfoBx != nullptr && UpgradeInfoBx->UpgradeManager(Manager, kManagerLabel)) {
                 RdFwCheckedCount = 0;
-                RdSelIdx = -1;
-                RefreshActiveTab();
+                DropSelection();
                 return;
             }
         }
@@ -129,6 +134,9 @@ void TMainWin::PollManager()
         // left the list as well are redrawn too.
         const uint32_t changed = Manager.ReadReaderList();
         RedrawChangedRows(changed | RowBits(Manager.ReaderCount, countAtStart));
+        // A selection kept through a reconnection may name a row the list no longer reaches.
+        if (RdSelIdx >= 0 && !SelectionNamesListedReader())
+            DropSelection();
         if (RdSelIdx >= 0 && RdSelIdx < kRowCount)
             ShowSelectedPower(Manager.Readers[static_cast<size_t>(RdSelIdx)]);
         RefreshActiveTab();
@@ -147,18 +155,18 @@ void TMainWin::PollManager()
         } else {
             RdFwCountdown = kRdFwRetryDelay;
         }
-    } catch (...) {
-        // Any failure ends the step silently; the next tick starts again from no manager.
+    } catch (const WUsbErr& failure) {
+        // A link failure ends the step silently; the next tick starts again from no manager.
+        Manager.TraceFailure(failure);
         Manager.CloseManager();
         RdFwCheckedCount = 0;
-        RdSelIdx = -1;
-        RefreshActiveTab();
+        DropSelection();
     }
 }
 
 bool TMainWin::SecondManagerAttached()
 {
-    OsdpManager probe(ManagerInterfaceGuid(), TraceSink, Bulk, Time);
+    OsdpManager probe(ManagerInterfaceGuid(), Trace, Bulk, Time);
     if (!probe.Link())
         return false;
     if (OneManagerMsgArmed)
@@ -220,10 +228,10 @@ void TMainWin::RedrawChangedRows(uint32_t mask)
             continue;
         const ReaderEntry& entry = Manager.Readers[static_cast<size_t>(i)];
         const bool listed = i < Manager.ReaderCount;
-        if (i == RdSelIdx && !(listed && entry.Online)) {
-            RdSelIdx = -1;
-            RefreshActiveTab();
-        }
+        // The entry at the selected row may now be another reader: the selection goes with the
+        // reader it named, as with one that went offline.
+        if (i == RdSelIdx && !(listed && entry.Online && entry.Key() == SelectedKey))
+            DropSelection();
         ReaderRow& row = Rows[static_cast<size_t>(i)];
         if (!listed) {
             // The reader left the list: its entry is no reader to show, and the row's marks
@@ -260,13 +268,24 @@ bool TMainWin::EnsureManager()
 bool TMainWin::EnsureSelectedReader()
 {
     // The poll step of EnsureManager may have dropped the selection or shortened the list.
-    if (SelectionListed() && Manager.Readers[static_cast<size_t>(RdSelIdx)].Online)
+    if (SelectionNamesListedReader() && Manager.Readers[static_cast<size_t>(RdSelIdx)].Online)
         return true;
     ReportReaderGone();
     return false;
 }
 
-bool TMainWin::SelectionListed() const { return RdSelIdx >= 0 && RdSelIdx < Manager.ReaderCount && RdSelIdx < kRowCount; }
+bool TMainWin::SelectionNamesListedReader() const
+{
+    return RdSelIdx >= 0 && RdSelIdx < Manager.ReaderCount && RdSelIdx < kRowCount &&
+           Manager.Readers[static_cast<size_t>(RdSelIdx)].Key() == SelectedKey;
+}
+
+void TMainWin::DropSelection()
+{
+    RdSelIdx = -1;
+    SelectedKey = 0;
+    RefreshActiveTab();
+}
 
 void TMainWin::ReportNoManager() { ErrorBox(kNoManagerText); }
 

@@ -3,10 +3,12 @@
 #include "diag/TraceSet.h"
 #include "hid/K17Ids.h"
 #include "link/UsbGuid.h"
+#include "app/WindowPlacement.h"
 #include "readers/ui/TabColours.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -22,6 +24,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -30,6 +33,8 @@ constexpr int kEditHeight = 21;
 constexpr int kButtonHeight = 25;
 constexpr int kLabelHeight = 16;
 constexpr int kComboHeight = 21;
+// A usual title bar and border, standing in for the window system's frame until it is known.
+const QMargins kFrameEstimate(8, 32, 8, 8);
 // An address has at most three digits.
 constexpr int kAddressDigits = 3;
 
@@ -149,9 +154,10 @@ TMainWin::TMainWin(const MainWinSeams& seams, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       Bulk(seams.Bulk),
       Hid(seams.Hid),
+      Trace(seams.Trace),
       Time(seams.Time),
-      Manager(ManagerInterfaceGuid(), TraceSink, Bulk, Time),
-      K17Reader(kK17VendorId, kK17ProductId, TraceSink, Hid)
+      Manager(ManagerInterfaceGuid(), Trace, Bulk, Time),
+      K17Reader(kK17VendorId, kK17ProductId, Trace, Hid)
 {
     setObjectName(QStringLiteral("MainWin"));
     setWindowTitle(QStringLiteral("RaVUVE Config 1.1"));
@@ -223,8 +229,9 @@ TMainWin::TMainWin(const MainWinSeams& seams, QWidget* parent)
     ConnectHandlers();
     RefreshReadersHeader();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // The window system tells the frame only once the window is shown; until then a usual
+    // title bar and border stand in for it.
+    PlaceOnScreen(kFrameEstimate);
 
     SetTimerEnabled(true);
 }
@@ -487,6 +494,26 @@ void TMainWin::closeEvent(QCloseEvent* event)
     OsdpTimer->stop();
     FormClose();
     event->accept();
+}
+
+void TMainWin::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (Shown)
+        return;
+    Shown = true;
+    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    if (!frame.isNull() && geometry() == PlacedGeometry)
+        PlaceOnScreen(frame);
+}
+
+void TMainWin::PlaceOnScreen(const QMargins& frame)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    PlacedGeometry = FitWindowInto(screen->availableGeometry(), QSize(kWidth, kHeight), frame);
+    setGeometry(PlacedGeometry);
 }
 
 void TMainWin::FormClose() { Manager.CloseManager(); }

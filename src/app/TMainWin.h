@@ -1,10 +1,12 @@
 #pragma once
 
+#include "diag/TraceSet.h"
 #include "hid/VeK17.h"
 #include "link/OsdpManager.h"
 #include "readers/ui/ReaderRow.h"
 #include "readers/ui/ReaderSettings.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <array>
@@ -18,6 +20,8 @@ class HidPlatform;
 class TUpgradeInfoBx;
 class QCheckBox;
 class QCloseEvent;
+class QMargins;
+class QShowEvent;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -28,12 +32,13 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 
-// What the window runs on: the device back ends (real or simulated) and the clock. They must
-// outlive the window.
+// What the window runs on: the device back ends (real or simulated), the clock and the sink
+// that both links trace to. They must outlive the window.
 struct MainWinSeams {
     BulkPlatform& Bulk;
     HidPlatform& Hid;
     Clock& Time;
+    TraceSet& Trace = TraceSink;
 };
 
 // The main window: the readers tab, the K17 tab, the 32 reader rows and the poll timer. It is
@@ -147,6 +152,7 @@ private:
     // The seams; declared first because the device objects are built from them.
     BulkPlatform& Bulk;
     HidPlatform& Hid;
+    TraceSet& Trace;
 
 public:
     Clock& Time;
@@ -250,11 +256,34 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The first showing places the window anew once the window system tells its frame.
+    void showEvent(QShowEvent* event) override;
     // Delivers the identity cells' clicks and the address field's focus loss.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Device work in progress for the lifetime of the object: a tick, a poll step, an operator
+    // action. Work nests (an action runs poll steps); a tick that comes meanwhile, from the
+    // event handling of an upgrade's progress or of a message box, is skipped.
+    class DeviceWork {
+    public:
+        explicit DeviceWork(int& depth) : Depth(depth) { ++Depth; }
+        ~DeviceWork() { --Depth; }
+        DeviceWork(const DeviceWork&) = delete;
+        DeviceWork& operator=(const DeviceWork&) = delete;
+
+    private:
+        int& Depth;
+    };
+
     TUpgradeInfoBx* UpgradeInfoBx = nullptr;
+    int DeviceWorkDepth = 0;
+    // The device key of the selected reader: the selection names a reader, not a row.
+    uint32_t SelectedKey = 0;
+    // Where the constructor placed the window; the first showing places it anew only when
+    // nothing has moved it since.
+    QRect PlacedGeometry;
+    bool Shown = false;
 
     void BuildReadersTab(QWidget* page);
     void BuildReaderList(QWidget* page);
@@ -272,9 +301,15 @@ private:
     void RunOperation(const std::function<void()>& operation);
     // Runs device exchanges; any failure closes the manager and reports it.
     void WithLinkGuard(const std::function<void()>& exchanges);
-    // The selection, when it still names a listed reader.
-    bool SelectionListed() const;
+    // The selection, when it still names the reader that was selected, listed at its row.
+    bool SelectionNamesListedReader() const;
+    void DropSelection();
+    // A selection whose reads failed leaves no selection and an empty panel.
+    void AbandonSelection();
+    void ClearSelPanelTexts();
     void ReportReaderGone();
+    // The window, frame included, within the screen's available area and centred in it.
+    void PlaceOnScreen(const QMargins& frame);
     // WriteReaderCfg and WriteG35Cfg: the checks, then `block` built by `build` to the selected
     // reader, with the box for its answer.
     void WriteSelectedReaderBlock(uint8_t block, ReaderCfg (TMainWin::*build)() const, const char* writtenText,

@@ -5,9 +5,22 @@
 #include <string>
 #include <vector>
 
-// The platform operations the K17's HID link relies on. The link's own algorithms (the walk
-// in enumeration order, the vendor/product match, report sizes, reply checks) live in VeHID.
-// Every operation reports failure by its result and never throws.
+// One node of the HID listing: what the system opens. A device with several HID interfaces
+// has several nodes (hidraw gives one per interface).
+struct HidNode {
+    std::string Path;
+    // The physical device the node hangs off: an opaque key, equal for the nodes of one device.
+    // Empty when the platform cannot tell; the node is then a device of its own.
+    std::string Device;
+    // The node carries a vendor-defined top-level collection (usage page 0xFF00 and up), which
+    // is where the K17 takes its feature reports. Only compared among the nodes of one device.
+    bool VendorCollection = false;
+};
+
+// The platform operations the K17's HID link relies on. The link's own algorithms (one node
+// per physical device, the walk in enumeration order, the vendor/product match, report sizes,
+// reply checks) live in the core. Every operation reports failure by its result and never
+// throws.
 class HidPlatform {
 public:
     using Handle = int64_t;
@@ -15,8 +28,8 @@ public:
 
     virtual ~HidPlatform() = default;
 
-    // The device paths of the present HID interfaces, in enumeration order.
-    virtual std::vector<std::string> ListHidPaths() = 0;
+    // The nodes of the present HID interfaces, each once, in enumeration order.
+    virtual std::vector<HidNode> ListHidNodes() = 0;
     // Opens a path for reading and writing while letting others only read: a path this
     // program already holds is refused. kNoHandle when it cannot be opened.
     virtual Handle OpenPath(const std::string& path) = 0;

@@ -1,6 +1,7 @@
 #include "hid/VeHID.h"
 
 #include "diag/TraceSet.h"
+#include "hid/HidNodeChoice.h"
 #include "hid/VeHIDErr.h"
 #include "link/CommandFrame.h"
 #include "link/Crc16.h"
@@ -38,7 +39,7 @@ bool VeHID::Open()
     // An open object keeps its device; enumerating again would leak the handle it holds.
     if (IsOpen())
         return true;
-    for (const std::string& path : Platform.ListHidPaths()) {
+    for (const std::string& path : OneNodePerDevice(Platform.ListHidNodes())) {
         const HidPlatform::Handle device = Platform.OpenPath(path);
         if (device == HidPlatform::kNoHandle)
             continue;
@@ -60,6 +61,7 @@ void VeHID::Close()
         Handle = HidPlatform::kNoHandle;
     }
     Ident = DevIdent{};
+    IdentComplete = false;
 }
 
 void VeHID::SendReport(const uint8_t* report, size_t length)
@@ -132,10 +134,13 @@ void VeHID::Identify()
     const size_t received = Exchange(kIdentifyLetter, 0, nullptr, sizeof record, record);
     // A reader that sends a shorter record is accepted; the bytes behind its payload are the
     // reply's CRC and padding, not identity, so they count as zero.
-    if (received < sizeof record)
+    IdentComplete = received >= sizeof record;
+    if (!IdentComplete)
         std::fill(record + received, record + sizeof record, uint8_t{0});
     Ident = DevIdent::FromBytes(record);
 }
+
+void VeHID::TraceFailure(const VeHIDErr& failure) { Trace.TraceText(FormatVeHIDErr(failure).c_str()); }
 
 void VeHID::WriteBlock(uint16_t index, const uint8_t* block)
 {

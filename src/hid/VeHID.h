@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class TraceSet;
+struct VeHIDErr;
 
 // The K17's link: the command frame of the bulk link carried in HID feature reports. A request
 // goes in report 0x41 + k of 64·k + 63 bytes; the reply always comes in report 0x41 of 63
@@ -24,9 +25,9 @@ public:
     VeHID(const VeHID&) = delete;
     VeHID& operator=(const VeHID&) = delete;
 
-    // Opens the first interface in enumeration order that opens and matches the vendor and
-    // product IDs. Meant for a closed object (an open one keeps its device and answers true);
-    // never throws. Ident is not touched.
+    // Opens the first node in enumeration order, of one node per physical device
+    // (OneNodePerDevice), that opens and matches the vendor and product IDs. Meant for a closed
+    // object (an open one keeps its device and answers true); never throws. Ident is not touched.
     bool Open();
     // Closes the handle if valid; always zeroes Ident.
     void Close();
@@ -42,8 +43,14 @@ public:
     uint8_t CommandStatus(uint8_t letter, size_t length, const uint8_t* payload);
     // 'M': fills Ident. Bytes beyond the reply's payload count as zero.
     void Identify();
+    // Whether the last Identify reply held the whole identity record. False while closed and
+    // after a shorter reply: Ident's zero-filled words are then no version to compare with.
+    bool IdentityComplete() const { return IdentComplete; }
     // 'Y': one firmware block of kFirmwareBlockSize bytes.
     void WriteBlock(uint16_t index, const uint8_t* block);
+    // Passes the failure's text to the trace sink, so that a catcher that closes the link
+    // silently still leaves its reason.
+    void TraceFailure(const VeHIDErr& failure);
 
     uint16_t Vendor() const { return VendorId; }
     uint16_t Product() const { return ProductId; }
@@ -57,6 +64,7 @@ protected:
     void ReceiveReport(uint8_t* report, size_t length);
 
     HidPlatform::Handle Handle = HidPlatform::kNoHandle;
+    bool IdentComplete = false;
     uint16_t VendorId;
     uint16_t ProductId;
     TraceSet& Trace;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The record every failure of the HID link throws, by value. Catchers act on the fact of the
 // failure, never on the code.
@@ -17,3 +18,6 @@ inline constexpr int32_t kBadReply = 3;       // the reply report is not a valid
 inline constexpr int32_t kStatusLength = 4;   // CommandStatus: reply payload not one byte
 inline constexpr int32_t kNotAccepted = 7;    // Command: reply not one byte 0
 }  // namespace vehiderr
+
+// "<text>, rozk: <letter>", in the form of the manager link's failures.
+std::string FormatVeHIDErr(const VeHIDErr& error);

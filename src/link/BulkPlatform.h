@@ -54,6 +54,10 @@ public:
     // One blocking write; `written` receives the bytes moved. False when the write failed.
     virtual bool WritePipe(Handle usb, uint8_t pipeId, const uint8_t* bytes, size_t count, size_t& written) = 0;
     // One blocking read of up to `capacity` bytes, ending when data came or the pipe's time-out
-    // expired. False on failure or time-out; `received` then is 0.
+    // expired. The bytes that came count also when the time-out ended the read: they may be
+    // part of a frame or more than one frame, and putting frames together is the caller's
+    // task. Bytes the device sent beyond `capacity` are not lost: the next reads hand them out
+    // first, without waiting, for as long as the USB handle lives. True when bytes came; false
+    // when none came (a time-out or a failure), and `received` then is 0.
     virtual bool ReadPipe(Handle usb, uint8_t pipeId, uint8_t* buffer, size_t capacity, size_t& received) = 0;
 };

@@ -20,14 +20,33 @@ constexpr const char* kShortWriteText = "Nie wszystkie bajty zostały wysłane."
 
 }  // namespace
 
+bool VeWUsbBulkD::Link()
+{
+    if (!LinkIsOpen())
+        ForgetLinkInput();
+    return WUsbBulkD::Link();
+}
+
+void VeWUsbBulkD::Close()
+{
+    WUsbBulkD::Close();
+    ForgetLinkInput();
+}
+
+void VeWUsbBulkD::ForgetLinkInput()
+{
+    KeptFrames.clear();
+    Assembler.Clear();
+    StaleReplyTimeoutMs = 0;
+}
+
 bool VeWUsbBulkD::SendBytes(const uint8_t* bytes, size_t count)
 {
     if (!IsOpen)
         Fail(wusberr::kNotOpen, 0);
     if (!Drained) {
-        // Whatever the device queued before this link was opened is thrown away, once, and
-        // so are the frames kept from an earlier link.
-        KeptFrames.clear();
+        // Whatever the device queued before this link was opened is thrown away, once.
+        ForgetLinkInput();
         uint8_t scratch[kDrainBufferSize];
         size_t reads = 0;
         while (reads < kMaxDrainReads && ReadBytes(scratch, sizeof scratch) != 0)
@@ -64,16 +83,22 @@ size_t VeWUsbBulkD::ReceiveFrame(uint8_t* buffer)
 
 size_t VeWUsbBulkD::ReceiveFrame(uint8_t* buffer, size_t& readsLeft)
 {
-    while (readsLeft > 0) {
-        --readsLeft;
-        const size_t count = ReadBytes(buffer, frame::kMaxLength);
-        if (count == 0)
-            return 0;
-        // A frame arrives whole in one read; anything else read is dropped.
-        if (frame::IsWhole(buffer, count))
+    for (;;) {
+        // A frame left behind another in an earlier read comes first.
+        if (const size_t count = Assembler.Next(buffer))
             return count;
+        if (readsLeft == 0)
+            return 0;
+        --readsLeft;
+        uint8_t read[frame::kMaxLength];
+        const size_t count = ReadBytes(read, sizeof read);
+        if (count == 0) {
+            // The pipe went quiet: a frame begun earlier has lost its end.
+            Assembler.Clear();
+            return 0;
+        }
+        Assembler.Add(read, count);
     }
-    return 0;
 }
 
 void VeWUsbBulkD::SendFrame(uint8_t letter, const uint8_t* payload, size_t length)
@@ -110,9 +135,7 @@ std::optional<size_t> VeWUsbBulkD::WaitMatching(uint8_t letter, const uint8_t* p
         const uint8_t* payload = received + frame::kPayloadAt;
         const size_t payloadLength = count - frame::kOverhead;
         if (receivedLetter != letter && receivedLetter == KeptLetter) {
-            if (KeptFrames.size() == kMaxKeptFrames)
-                KeptFrames.pop_front();
-            KeptFrames.emplace_back(payload, payload + payloadLength);
+            KeepIfUnasked(received, count);
             continue;
         }
         // Other frames that do not match are lost to everybody.
@@ -129,14 +152,41 @@ size_t VeWUsbBulkD::WaitReply(uint8_t letter, uint8_t* buffer, size_t capacity)
     return WaitMatching(letter, nullptr, 0, buffer, capacity).value_or(0);
 }
 
+void VeWUsbBulkD::DropStaleReplies()
+{
+    const uint32_t timeoutMs = PipeTimeout;
+    SetPipeTimeout(StaleReplyTimeoutMs);
+    StaleReplyTimeoutMs = 0;
+    uint8_t received[frame::kMaxLength];
+    size_t readsLeft = kMaxDrainReads;
+    while (const size_t count = ReceiveFrame(received, readsLeft))
+        KeepIfUnasked(received, count);
+    SetPipeTimeout(timeoutMs);
+}
+
+void VeWUsbBulkD::KeepIfUnasked(const uint8_t* received, size_t count)
+{
+    if (received[frame::kLetterAt] != KeptLetter)
+        return;
+    if (KeptFrames.size() == kMaxKeptFrames)
+        KeptFrames.pop_front();
+    const uint8_t* payload = received + frame::kPayloadAt;
+    KeptFrames.emplace_back(payload, payload + (count - frame::kOverhead));
+}
+
 size_t VeWUsbBulkD::Transact(uint8_t letter, const uint8_t* payload, size_t length, size_t prefixLength,
                              uint8_t* reply, size_t capacity)
 {
+    // A reply that came too late for an earlier request carries the same letter as the next
+    // request of its kind: it must be gone before that request is sent.
+    if (StaleReplyTimeoutMs != 0)
+        DropStaleReplies();
     const auto replyLetter = static_cast<uint8_t>(letter | frame::kReplyBit);
     for (int send = 0; send < kSendsPerExchange; ++send) {
         SendFrame(letter, payload, length);
         if (const auto received = WaitMatching(replyLetter, payload, prefixLength, reply, capacity))
             return *received;
+        StaleReplyTimeoutMs = std::max(StaleReplyTimeoutMs, PipeTimeout);
     }
     Fail(wusberr::kNoReply, letter);
 }

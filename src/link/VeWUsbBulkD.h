@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/FrameAssembler.h"
 #include "link/WUsbBulkD.h"
 #include "readers/DevIdent.h"
 
@@ -36,14 +37,19 @@ public:
     // users close the manager.
     DevIdent Ident;
 
+    // Link and Close of the device, which also forget the input of the link before: kept
+    // frames, the bytes of a frame not yet whole, and replies owed to its requests.
+    bool Link();
+    void Close();
+
     // One OUT-pipe write, preceded once per Link by the drain of stale input; true when all
     // bytes went out.
     bool SendBytes(const uint8_t* bytes, size_t count);
     // One IN-pipe read; 0 when nothing came within the time-out or the read failed.
     size_t ReadBytes(uint8_t* buffer, size_t capacity);
-    // The next whole, CRC-valid frame read in one piece into `buffer` (frame::kMaxLength
-    // bytes); 0 when a read brought nothing, or after kMaxReadsPerWait reads without one.
-    // Anything else read is dropped.
+    // The next whole, CRC-valid frame into `buffer` (frame::kMaxLength bytes), assembled from
+    // the reads (FrameAssembler); 0 when a read brought nothing, or after kMaxReadsPerWait reads
+    // without one. Anything else read is dropped.
     size_t ReceiveFrame(uint8_t* buffer);
     // Builds and sends one frame; a payload over frame::kMaxPayload sends nothing.
     void SendFrame(uint8_t letter, const uint8_t* payload, size_t length);
@@ -53,7 +59,11 @@ public:
     // which a later wait for that letter takes first, oldest first.
     size_t WaitReply(uint8_t letter, uint8_t* buffer, size_t capacity);
     // Request and reply with one resend; returns the reply payload length (at least 1).
-    // Throws code 3 after two silent waits.
+    // Throws code 3 after two silent waits. After a silent wait the device may still answer
+    // that request, with the letter the next request of its kind expects: before the next
+    // request is sent, what comes within that wait's time-out is read and dropped (frames of
+    // the kept letter are kept). This costs one time-out of the silent exchange, and only
+    // after a wait went silent.
     size_t Exchange(uint8_t letter, const uint8_t* payload, size_t length, uint8_t* reply, size_t capacity,
                     uint32_t timeoutMs);
     // An Exchange whose reply must be one status byte 0: code 6 for another length, 4 for a
@@ -67,8 +77,8 @@ public:
     // Frames the device pushes unasked with this letter, arriving while a wait looks for
     // another letter, are kept for the next wait for it instead of being lost: the manager's
     // events must not vanish in the list read that follows an event the poll cannot place.
-    // At most kMaxKeptFrames are kept (the oldest give way); the first-use drain of a new link
-    // discards them with the device's stale input.
+    // At most kMaxKeptFrames are kept (the oldest give way); they belong to one link, and go
+    // when it opens or closes.
     static constexpr size_t kMaxKeptFrames = 64;
     void KeepUnaskedFrames(uint8_t letter) { KeptLetter = letter; }
     size_t KeptFrameCount() const { return KeptFrames.size(); }
@@ -83,6 +93,12 @@ protected:
                     size_t capacity);
 
 private:
+    void ForgetLinkInput();
+    // Reads, within the time-out of the wait that went silent, until the pipe is quiet,
+    // keeping frames of the kept letter and dropping the rest.
+    void DropStaleReplies();
+    // A frame of the kept letter joins the kept frames; any other is dropped.
+    void KeepIfUnasked(const uint8_t* received, size_t count);
     // ReceiveFrame within a wait's read budget: every read counts against `readsLeft`, and
     // an exhausted budget ends the wait as if a read had brought nothing.
     size_t ReceiveFrame(uint8_t* buffer, size_t& readsLeft);
@@ -95,4 +111,7 @@ private:
 
     std::optional<uint8_t> KeptLetter;
     std::deque<std::vector<uint8_t>> KeptFrames;
+    FrameAssembler Assembler;
+    // The time-out of a wait that went silent since the last request; 0 when none did.
+    uint32_t StaleReplyTimeoutMs = 0;
 };

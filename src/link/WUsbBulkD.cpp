@@ -1,5 +1,6 @@
 #include "link/WUsbBulkD.h"
 
+#include "diag/TraceSet.h"
 #include "link/WUsbErr.h"
 
 #include <algorithm>
@@ -109,6 +110,8 @@ void WUsbBulkD::Close()
     }
     IsOpen = false;
 }
+
+void WUsbBulkD::TraceFailure(const WUsbErr& failure) { Trace.TraceText(FormatWUsbErr(failure).c_str()); }
 
 void WUsbBulkD::SetPipeTimeout(uint32_t milliseconds)
 {

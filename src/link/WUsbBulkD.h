@@ -2,6 +2,7 @@
 
 #include "link/BulkPlatform.h"
 #include "link/UsbGuid.h"
+#include "link/WUsbErr.h"
 
 #include <cstdint>
 
@@ -23,6 +24,9 @@ public:
     bool Link();
     // Frees the USB interface and closes the path; does nothing on a closed object.
     void Close();
+    // Passes the failure's text ("<text>, rozk: <letter>") to the trace sink, so that a
+    // catcher that closes the link silently still leaves its reason.
+    void TraceFailure(const WUsbErr& failure);
     // Sets the IN pipe's transfer time-out, cached: the same value again, or a closed object,
     // makes no platform call. Throws WUsbErr code 0 when the platform refuses.
     void SetPipeTimeout(uint32_t milliseconds);

@@ -2,7 +2,9 @@
 
 #include "diag/MsgDlgs.h"
 #include "hid/VeHID.h"
+#include "hid/VeHIDErr.h"
 #include "link/OsdpManager.h"
+#include "link/WUsbErr.h"
 #include "platform/Clock.h"
 #include "readers/DevIdent.h"
 #include "upgrade/FirmwareCatalogue.h"
@@ -40,6 +42,7 @@ bool IsNewer(const uint8_t* image, uint16_t soft) { return FirmwareCatalogue::Ve
 // closed after any attempt, which zeroes the device's identity.
 class ManagerLink {
 public:
+    using Failure = WUsbErr;
     explicit ManagerLink(OsdpManager& manager) : Manager(manager) {}
     const DevIdent& Ident() const { return Manager.Ident; }
     void Start(const uint8_t* header)
@@ -52,6 +55,7 @@ public:
         Manager.Command(kFinishCommand, entry, FirmwareCatalogue::kTableEntrySize, kFinishTimeoutMs);
     }
     void Close() { Manager.CloseManager(); }
+    void TraceFailure(const Failure& failure) { Manager.TraceFailure(failure); }
 
 private:
     OsdpManager& Manager;
@@ -59,12 +63,14 @@ private:
 
 class K17Link {
 public:
+    using Failure = VeHIDErr;
     explicit K17Link(VeHID& reader) : Reader(reader) {}
     const DevIdent& Ident() const { return Reader.Ident; }
     void Start(const uint8_t* header) { Reader.Command(kStartCommand, FirmwareCatalogue::kHeaderSize, header); }
     void Block(uint16_t index, const uint8_t* block) { Reader.WriteBlock(index, block); }
     void Finish(const uint8_t* entry) { Reader.Command(kFinishCommand, FirmwareCatalogue::kTableEntrySize, entry); }
     void Close() { Reader.Close(); }
+    void TraceFailure(const Failure& failure) { Reader.TraceFailure(failure); }
 
 private:
     VeHID& Reader;
@@ -111,7 +117,8 @@ bool FirmwareUpgrader::UpgradeOverLink(Link link, const std::string& deviceLabel
         }
         link.Finish(FirmwareCatalogue::DeviceTableEntry(image, ident.Nr));
         result = true;
-    } catch (...) {
+    } catch (const typename Link::Failure& failure) {
+        link.TraceFailure(failure);
         Catalogue.Invalidate(image);
         ErrorBox(kUpgradeFailed);
     }
@@ -130,6 +137,10 @@ bool FirmwareUpgrader::UpgradeManager(OsdpManager& manager, const std::string& d
 
 bool FirmwareUpgrader::UpgradeK17(VeHID& reader, const std::string& deviceLabel)
 {
+    // A short identity record leaves the version unknown (its missing words read 0): writing
+    // firmware over it could put an older image on the reader.
+    if (!reader.IdentityComplete())
+        return false;
     return UpgradeOverLink(K17Link(reader), deviceLabel);
 }
 
@@ -170,8 +181,9 @@ bool FirmwareUpgrader::UpgradeReader(OsdpManager& manager, int index)
             ErrorBox(kUpgradeFailed);
         }
         result = true;
-    } catch (...) {
+    } catch (const WUsbErr& failure) {
         // A link failure says nothing about the image; the next pass may try again.
+        manager.TraceFailure(failure);
         ErrorBox(kUpgradeFailed);
         result = false;
     }

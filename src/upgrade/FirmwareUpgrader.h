@@ -19,6 +19,8 @@ public:
     // True only when an upgrade ran and completed. After any attempt the link is closed and
     // Ident zeroed; without a newer image nothing is shown and the link is untouched.
     bool UpgradeManager(OsdpManager& manager, const std::string& deviceLabel);
+    // The same for the K17; a reader whose identity record came short has no known version and
+    // is offered nothing.
     bool UpgradeK17(VeHID& reader, const std::string& deviceLabel);
     // True when the reader needs nothing or an attempt came to an end; false when it needs an
     // upgrade and is not online, or when the link failed. An index outside the reader table is

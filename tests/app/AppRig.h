@@ -55,9 +55,16 @@ public:
     std::function<void()> OnBox;
 };
 
+// A trace sink that keeps the texts passed to it.
+class TextTrace : public TraceSet {
+public:
+    void TraceText(const char* text) override { Texts.emplace_back(text); }
+    std::vector<std::string> Texts;
+};
+
 // The window and its upgrade dialog on a simulated installation and a virtual clock, with the
 // recording presenter installed. Ticks run only when a test calls Tick(): the real timer still
-// switches on and off, but is not connected.
+// switches on and off, but is not connected until a test lets it fire.
 class AppRig {
 public:
     explicit AppRig(std::vector<std::vector<uint8_t>> images = {}) : catalogue(images)
@@ -71,6 +78,16 @@ public:
     {
         for (int i = 0; i < count; ++i)
             win.OsdpTimerTimer();
+    }
+
+    // Connects the real timer to its handler again, due at every pass of the event loop: it
+    // fires wherever events are handled, as it would when that takes longer than its interval
+    // (an upgrade's progress steps, a box's own loop).
+    void LetTheTimerFireOnEveryEventPass()
+    {
+        QTimer* timer = Timer();
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, &win, &TMainWin::OsdpTimerTimer);
     }
 
     // A reader on the manager's bus; the address is the low byte of Aux.
@@ -136,6 +153,7 @@ public:
     SimHidBench hid{clock};
     RecordingPresenter boxes;
     FirmwareCatalogue catalogue;
-    TMainWin win{{usb, hid, clock}};
+    TextTrace trace;
+    TMainWin win{{usb, hid, clock, trace}};
     TUpgradeInfoBx dialog{&win, catalogue, clock};
 };

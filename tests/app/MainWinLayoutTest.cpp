@@ -1,5 +1,7 @@
 #include "AppRig.h"
 
+#include "app/WindowPlacement.h"
+
 #include "readers/ui/TabColours.h"
 
 #include <QAbstractButton>
@@ -137,7 +139,7 @@ TEST(MainWinLayout, WindowAndTabs)
 {
     AppRig rig;
     EXPECT_EQ(rig.win.windowTitle(), QStringLiteral("RaVUVE Config 1.1"));
-    EXPECT_EQ(rig.win.size(), QSize(994, 1016));
+    // The test screen (800 × 800) is smaller than the design: the window takes what fits.
     EXPECT_EQ(rig.win.maximumSize(), QSize(994, 1016));
     const Qt::WindowFlags flags = rig.win.windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -209,14 +211,39 @@ TEST(MainWinLayout, SmallerWindowScrollsItsContent)
     EXPECT_GT(scroller->verticalScrollBar()->maximum(), 0);
 }
 
-TEST(MainWinLayout, CentredOnTheScreen)
+TEST(MainWinLayout, StartsWithinTheScreenFrameIncludedAndCentred)
 {
     AppRig rig;
+    QCoreApplication::processEvents();
     const QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
-    // The frame is not known before the window is shown, so its few pixels may shift the centre.
-    constexpr int kFrameAllowance = 4;
-    EXPECT_LE((rig.win.geometry().center() - screen->availableGeometry().center()).manhattanLength(), kFrameAllowance);
+    const QRect area = screen->availableGeometry();
+    ASSERT_LT(area.height(), 1016) << "the test screen should be smaller than the window's design";
+    EXPECT_TRUE(area.contains(rig.win.frameGeometry())) << rig.win.frameGeometry().top();
+    EXPECT_LE((rig.win.frameGeometry().center() - area.center()).manhattanLength(), 1);
+    EXPECT_EQ(rig.win.frameGeometry().height(), area.height());
+}
+
+TEST(MainWinLayout, FitWindowIntoTakesTheDesignSizeWhereItFitsFrameIncluded)
+{
+    struct Row {
+        const char* Case;
+        QRect Area;
+        QRect Client;
+    };
+    const QSize design(994, 1016);
+    const QMargins frame(8, 32, 8, 8);
+    const Row rows[] = {
+        {"room to spare", {0, 0, 1920, 1200}, {463, 104, 994, 1016}},
+        {"a 1000-line screen", {0, 0, 1600, 1000}, {303, 32, 994, 960}},
+        {"an area below a top panel", {0, 27, 1366, 741}, {186, 59, 994, 701}},
+        {"a second screen to the right", {1920, 0, 1280, 1024}, {2063, 32, 994, 984}},
+        {"exactly the frame and the design", {0, 0, 1010, 1056}, {8, 32, 994, 1016}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Case);
+        EXPECT_EQ(FitWindowInto(row.Area, design, frame), row.Client);
+    }
 }
 
 TEST(MainWinLayout, ListsAndFonts)

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <stdexcept>
+
 namespace {
 
 const QString kMark = QString(QChar(0x2714));
@@ -329,6 +331,58 @@ TEST(Poll, SelectedReaderGoingOfflineLosesTheSelection)
     EXPECT_EQ(rig.Edit("RdMaxUppEdit")->text(), QStringLiteral("90"));
 }
 
+// The selection names a reader: when the row it sits on shows another reader, it is gone.
+TEST(Poll, TheSelectionGoesWhenAReaderAboveItLeavesTheList)
+{
+    AppRig rig;
+    SimReader& first = rig.AddReader(1, 5);
+    rig.AddReader(2, 6);
+    SimReader& third = rig.AddReader(3, 7);
+    rig.Connect();
+    QTest::mouseClick(rig.Cell("TypeEdit", 1), Qt::LeftButton);
+    ASSERT_EQ(rig.Label("RdRdLbl")->text(), QStringLiteral("VE-F26 Nr: 2, Soft: 7"));
+
+    rig.manager.Bus().Detach(first);
+    rig.Tick();
+    EXPECT_EQ(rig.Cell("NrEdit", 1)->text(), QStringLiteral("3"));
+    EXPECT_EQ(Background(rig.Cell("TypeEdit", 1)), tabcolour::WindowBackground());
+    EXPECT_TRUE(rig.Label("RdRdLbl")->text().isEmpty());
+    EXPECT_FALSE(rig.Button("Cfg0WrBtn")->isEnabled());
+    QTest::mouseClick(rig.Button("Cfg0WrBtn"), Qt::LeftButton);
+    EXPECT_TRUE(third.Received().empty());
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+}
+
+// A selection kept through a link failure does not outlive a reconnection that lists fewer
+// readers; an operation that finds no valid selection says so and sends nothing.
+TEST(Poll, AStaleSelectionIsDroppedAfterTheListIsRead)
+{
+    AppRig rig;
+    rig.AddReader(1, 5);
+    rig.AddReader(2, 6);
+    SimReader& third = rig.AddReader(3, 7);
+    third.SetSupply(1234, 5, 9);
+    rig.Connect();
+    QTest::mouseClick(rig.Cell("TypeEdit", 2), Qt::LeftButton);
+    third.Faults().Inject(SimFault::NoReply, 'C', SimFaultPlan::kAlways);
+    QTest::mouseClick(rig.Button("Cfg0WrBtn"), Qt::LeftButton);
+    ASSERT_EQ(rig.BoxTexts(), std::vector<std::string>{kNoManager});
+
+    rig.manager.Bus().Detach(third);
+    rig.Tick();
+    EXPECT_TRUE(rig.usb.IsHeld(rig.manager));
+    EXPECT_TRUE(rig.Edit("RdUEdit")->text().isEmpty());
+    EXPECT_FALSE(rig.Button("Cfg0WrBtn")->isEnabled());
+    EXPECT_FALSE(rig.Button("WrAddrBtn")->isEnabled());
+    for (auto operation : {&TMainWin::Cfg0WrBtnClick, &TMainWin::WrAddrBtnClick}) {
+        rig.boxes.Boxes.clear();
+        rig.manager.ClearRequests();
+        (rig.win.*operation)();
+        EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{"Wybrany czytnik właśnie przestał być dostępny."});
+        EXPECT_EQ(rig.manager.RequestCount('C') + rig.manager.RequestCount('A'), 0u);
+    }
+}
+
 TEST(Poll, SupplyValuesFollowThePoll)
 {
     struct SupplyRow {
@@ -361,6 +415,50 @@ TEST(Poll, FirstReaderFirmwarePassComesOnTheNinthStep)
     rig.Tick();
     EXPECT_GT(Requests(reader, 'u'), 0u);
     EXPECT_TRUE(rig.boxes.Boxes.empty());
+}
+
+// The show button's first poll step runs with the timer on; when that step starts the reader
+// firmware pass, the dialog's event handling lets the timer fire.
+TEST(Poll, NoTickStartsInsideAPollStepThatRunsAnUpgrade)
+{
+    AppRig rig(EmbeddedFirmwareImages());
+    SimReader& outdated = AddOutdatedReader(rig, 5);
+    SimReader& shown = rig.AddReader(2, 6);
+    rig.Connect();
+    rig.Tick(7);
+    ASSERT_EQ(Requests(outdated, 'u'), 0u);
+    rig.LetTheTimerFireOnEveryEventPass();
+    QTest::mouseClick(rig.Cell<QPushButton>("ShowBtn", 1), Qt::LeftButton);
+    // The header, then the 35 firmware blocks and the 4 device-table blocks, each once.
+    EXPECT_EQ(Requests(outdated, 'u'), 1u + 35u + 4u);
+    EXPECT_EQ(Requests(shown, 'S'), 1u);
+    EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{});
+    EXPECT_TRUE(rig.usb.IsHeld(rig.manager));
+    EXPECT_TRUE(rig.Timer()->isActive());
+}
+
+// A failure of the link leaves its reason in the trace; anything else is no link failure, and is
+// not taken for one.
+TEST(Poll, LinkFailuresAreTracedAndOtherFailuresPassOn)
+{
+    AppRig rig;
+    rig.AddReader(1, 5);
+    rig.Connect();
+    rig.manager.Faults().Inject(SimFault::NoReply, 'N', SimFaultPlan::kAlways);
+    rig.Tick();
+    EXPECT_EQ(rig.trace.Texts, std::vector<std::string>{"Brak odpowiedzi., rozk: N"});
+    EXPECT_FALSE(rig.usb.IsHeld(rig.manager));
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+
+    rig.manager.Faults().Clear();
+    CallbackPresenter presenter;
+    presenter.OnBox = [] { throw std::logic_error("a fault of the program"); };
+    rig.usb.Plug(rig.second);
+    EXPECT_THROW(rig.Tick(), std::logic_error);
+    // The tick that threw holds nothing: the next one runs.
+    rig.usb.Unplug(rig.second);
+    rig.Tick();
+    EXPECT_TRUE(rig.usb.IsHeld(rig.manager));
 }
 
 TEST(Poll, AFailedReaderFirmwarePassIsRetriedFortyOneStepsLater)

@@ -259,6 +259,53 @@ TEST(ReaderOperations, G35PagesAnsweredWithAStatusByteFillNothing)
     EXPECT_TRUE(rig.usb.IsHeld(rig.manager));
 }
 
+// A G35 whose pages cannot be read is not selected, and the reader selected before is not
+// left in the panel: nothing is written afterwards to either of them.
+TEST(ReaderOperations, AG35SelectionWhoseReadsFailLeavesNoSelection)
+{
+    struct Row {
+        const char* Fault;
+        std::function<void(SimG35Module&, SimManager&)> Arm;
+    };
+    const Row rows[] = {
+        {"silence", [](SimG35Module& m, SimManager&) { m.Faults().Inject(SimFault::NoReply, 'c', SimFaultPlan::kAlways); }},
+        {"bad CRC", [](SimG35Module& m, SimManager&) { m.Faults().Inject(SimFault::BadCrc, 'c', SimFaultPlan::kAlways); }},
+        {"wrong length", [](SimG35Module& m, SimManager&) { m.Faults().ReplaceReply('c', {1, 2, 3}, SimFaultPlan::kAlways); }},
+        {"unplug", [](SimG35Module&, SimManager& manager) { manager.Faults().Inject(SimFault::UnplugMidExchange, 'c'); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Fault);
+        AppRig rig;
+        SimReader& reader = rig.AddReader(3, 7);
+        SimG35Module& module = rig.AddG35(2, 6, DevIdent{31, kReaderType, 2, 0}, DevIdent{32, kReaderType, 2, 0});
+        rig.Connect();
+        Select(rig, 0);
+        ASSERT_EQ(rig.Label("RdRdLbl")->text(), QStringLiteral("VE-F26 Nr: 3, Soft: 7"));
+        row.Arm(module, rig.manager);
+        Select(rig, 1);
+        EXPECT_EQ(rig.boxes.Boxes, Boxes({{kNoManager, MsgKind::Error}}));
+        for (int r : {0, 1})
+            EXPECT_NE(Background(rig.Cell("TypeEdit", r)), tabcolour::Lime) << r;
+        for (const char* label : {"RdRdLbl", "RdCfg1Rd1Lbl", "RdCfg1Rd2Lbl"})
+            EXPECT_TRUE(rig.Label(label)->text().isEmpty()) << label;
+        EXPECT_TRUE(rig.Edit("RdAddrEdit")->text().isEmpty());
+
+        module.Faults().Clear();
+        rig.manager.Faults().Clear();
+        rig.usb.Plug(rig.manager);
+        rig.Tick();
+        ASSERT_TRUE(rig.usb.IsHeld(rig.manager));
+        EXPECT_FALSE(rig.Button("Cfg0WrBtn")->isEnabled());
+        EXPECT_FALSE(rig.Button("Cfg1WrBtn")->isEnabled());
+        rig.boxes.Boxes.clear();
+        rig.win.Cfg0WrBtnClick();
+        rig.win.Cfg1WrBtnClick();
+        EXPECT_EQ(rig.boxes.Boxes, Boxes({{kReaderGone, MsgKind::Error}, {kReaderGone, MsgKind::Error}}));
+        EXPECT_TRUE(Sent(module, 'C').empty());
+        EXPECT_TRUE(Sent(reader, 'C').empty());
+    }
+}
+
 TEST(ReaderOperations, WriteG35Settings)
 {
     struct WriteRow {

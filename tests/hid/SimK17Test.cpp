@@ -4,6 +4,7 @@
 #include "link/Crc16.h"
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -167,6 +168,134 @@ TEST_F(OneReader, TheBenchPacesEachSetOnItsClockAndRefusesASecondOpen)
     const HidPlatform::Handle again = bench.OpenPath(bench.PathOf(reader));
     EXPECT_NE(again, HidPlatform::kNoHandle);
     bench.ClosePath(again);
+}
+
+// --- Nodes ---------------------------------------------------------------------------------------
+
+// A valid 'M' request report, for transfers straight through the bench.
+std::vector<uint8_t> IdentifyRequest()
+{
+    std::vector<uint8_t> report(63, 0);
+    report[0] = 'A';
+    frame::Build('M', nullptr, 0, report.data() + 1);
+    return report;
+}
+
+// Whether an 'M' request through `handle` is taken and answered.
+bool Answers(SimHidBench& bench, HidPlatform::Handle handle)
+{
+    const std::vector<uint8_t> request = IdentifyRequest();
+    uint8_t reply[VeHID::kReplyReportLength] = {VeHID::kReplyReportId};
+    return bench.SetFeature(handle, request.data(), request.size()) && bench.GetFeature(handle, reply, sizeof reply);
+}
+
+TEST(SimHidNodes, EachNodeIsListedUnderItsOwnPathWithTheKeyOfItsDevice)
+{
+    VirtualClock clock;
+    SimHidBench bench{clock};
+    SimHidDevice keyboard{0x046D, 0xC31C};
+    SimK17 combined{kReaderIdent};
+    SimK17 split{kReaderIdent, SimK17::Layout::TwoNodes};
+    for (SimHidDevice* device : {&keyboard, static_cast<SimHidDevice*>(&combined), static_cast<SimHidDevice*>(&split)})
+        bench.Plug(*device);
+
+    const std::vector<HidNode> nodes = bench.ListHidNodes();
+    ASSERT_EQ(nodes.size(), 4u);
+    const std::vector<std::string> paths = {bench.PathOf(keyboard), bench.PathOf(combined), bench.PathOf(split, 0),
+                                            bench.PathOf(split, 1)};
+    const std::vector<bool> vendor = {false, true, false, true};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(nodes[i].Path, paths[i]) << "node " << i;
+        EXPECT_EQ(nodes[i].VendorCollection, vendor[i]) << "node " << i;
+        EXPECT_FALSE(nodes[i].Device.empty()) << "node " << i;
+    }
+    EXPECT_EQ(bench.PathOf(split, 2), "");
+    EXPECT_NE(nodes[2].Path, nodes[3].Path);
+    EXPECT_EQ(nodes[2].Device, nodes[3].Device) << "the nodes of one device";
+    EXPECT_NE(nodes[0].Device, nodes[1].Device);
+    EXPECT_NE(nodes[1].Device, nodes[2].Device);
+}
+
+TEST(SimHidNodes, OnlyTheVendorNodeTakesFeatureReportsAndEachNodeIsHeldOnItsOwn)
+{
+    VirtualClock clock;
+    SimHidBench bench{clock};
+    SimK17 reader{kReaderIdent, SimK17::Layout::TwoNodes};
+    bench.Plug(reader);
+
+    const HidPlatform::Handle keys = bench.OpenPath(bench.PathOf(reader, 0));
+    ASSERT_NE(keys, HidPlatform::kNoHandle);
+    uint16_t vendor = 0;
+    uint16_t product = 0;
+    ASSERT_TRUE(bench.GetAttributes(keys, vendor, product));
+    EXPECT_EQ(vendor, kK17VendorId);
+    EXPECT_EQ(product, kK17ProductId);
+    EXPECT_FALSE(Answers(bench, keys)) << "the keyboard node has no feature reports";
+    EXPECT_EQ(reader.RequestCount(), 0u);
+    EXPECT_TRUE(bench.IsNodeHeld(reader, 0));
+    EXPECT_FALSE(bench.IsNodeHeld(reader, 1));
+
+    // The vendor node is free while the keyboard node is held, and refused once held itself.
+    const HidPlatform::Handle reports = bench.OpenPath(bench.PathOf(reader, 1));
+    ASSERT_NE(reports, HidPlatform::kNoHandle);
+    EXPECT_TRUE(Answers(bench, reports));
+    EXPECT_EQ(bench.OpenPath(bench.PathOf(reader, 1)), HidPlatform::kNoHandle);
+    EXPECT_EQ(bench.OpenPath(bench.PathOf(reader, 0)), HidPlatform::kNoHandle);
+    bench.ClosePath(keys);
+    EXPECT_TRUE(bench.IsHeld(reader));
+    const HidPlatform::Handle again = bench.OpenPath(bench.PathOf(reader, 0));
+    EXPECT_NE(again, HidPlatform::kNoHandle);
+    EXPECT_EQ(bench.HeldCount(), 2u);
+
+    // Unplugging takes every node away.
+    const std::vector<std::string> before = {bench.PathOf(reader, 0), bench.PathOf(reader, 1)};
+    bench.Unplug(reader);
+    EXPECT_TRUE(bench.ListHidNodes().empty());
+    EXPECT_EQ(bench.HeldCount(), 0u);
+    EXPECT_FALSE(Answers(bench, reports));
+    for (const std::string& path : before)
+        EXPECT_EQ(bench.OpenPath(path), HidPlatform::kNoHandle) << path;
+
+    bench.Plug(reader);
+    EXPECT_NE(bench.PathOf(reader, 0), before[0]);
+    EXPECT_NE(bench.PathOf(reader, 1), before[1]);
+}
+
+// A device of two nodes that restarts after its first transfer.
+class RestartingDevice : public SimHidDevice {
+public:
+    RestartingDevice() : SimHidDevice(0x1234, 0x5678, {Node{false}, Node{true}}) {}
+    bool SetFeature(size_t, const uint8_t*, size_t) override { return true; }
+    BusEvent TakeBusEvent() override { return std::exchange(Pending, BusEvent::None); }
+
+private:
+    BusEvent Pending = BusEvent::Restart;
+};
+
+TEST(SimHidNodes, ARestartRenewsEveryNodeAndItsDeviceKey)
+{
+    VirtualClock clock;
+    SimHidBench bench{clock};
+    RestartingDevice device;
+    bench.Plug(device);
+    const std::vector<HidNode> before = bench.ListHidNodes();
+    const HidPlatform::Handle first = bench.OpenPath(before[0].Path);
+    const HidPlatform::Handle second = bench.OpenPath(before[1].Path);
+    const uint8_t report[1] = {'A'};
+    ASSERT_TRUE(bench.SetFeature(second, report, sizeof report));
+
+    EXPECT_EQ(bench.HeldCount(), 0u);
+    uint16_t vendor = 0;
+    uint16_t product = 0;
+    EXPECT_FALSE(bench.GetAttributes(first, vendor, product));
+    const std::vector<HidNode> after = bench.ListHidNodes();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].Device, after[1].Device);
+    EXPECT_NE(after[0].Device, before[0].Device);
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NE(after[i].Path, before[i].Path) << "node " << i;
+        EXPECT_EQ(after[i].VendorCollection, before[i].VendorCollection) << "node " << i;
+    }
 }
 
 }  // namespace

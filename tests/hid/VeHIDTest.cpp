@@ -1,7 +1,9 @@
 #include "HidTestSupport.h"
 
 #include "link/CommandFrame.h"
+#include "link/Crc16.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -112,10 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, ReplyValidation,
     testing::Values(
         ReplyRow{"identity", [](SimK17&) {}, std::nullopt, 8},
-        ReplyRow{"M = 4", [](SimK17& r) { r.SetNextLengthField(4); }, vehiderr::kBadReply, 0},
+        // For no M below 5 does any reply pass both the CRC and the letter check (the one
+        // 4-byte frame with a sound CRC is 04 00 03 70, whose letter byte lacks bit 7), so this
+        // row cannot single out the lower length bound: it shows the refusal.
+        ReplyRow{"M = 4, refused by its CRC as well", [](SimK17& r) { r.SetNextLengthField(4); }, vehiderr::kBadReply,
+                 0},
         ReplyRow{"M = 5", [](SimK17& r) { r.SetNextReplyPayload({}); }, std::nullopt, 0},
         ReplyRow{"M = 62", [](SimK17& r) { r.SetNextReplyPayload(Bytes(57)); }, std::nullopt, 57},
-        ReplyRow{"M = 63", [](SimK17& r) { r.SetNextLengthField(63); }, vehiderr::kBadReply, 0},
         ReplyRow{"M = 0xFFFF", [](SimK17& r) { r.SetNextLengthField(0xFFFF); }, vehiderr::kBadReply, 0},
         ReplyRow{"wrong report ID", [](SimK17& r) { r.FaultNextReply(SimK17::ReplyFault::WrongReportId); },
                  vehiderr::kBadReply, 0},
@@ -129,6 +134,97 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"unplugged between set and get",
                  [](SimK17& r) { r.FaultNextReply(SimK17::ReplyFault::UnplugBeforeGet); }, vehiderr::kSystemRefused,
                  0}));
+
+// --- Reply length bound ------------------------------------------------------------------------
+
+// A K17 that takes every request and answers it with the one reply report it holds.
+class FixedReplyReader : public SimHidDevice {
+public:
+    FixedReplyReader() : SimHidDevice(kK17VendorId, kK17ProductId) {}
+    bool SetFeature(size_t, const uint8_t*, size_t) override { return true; }
+    bool GetFeature(size_t, uint8_t* report, size_t length) override
+    {
+        std::copy_n(Reply.begin(), std::min(length, Reply.size()), report);
+        return true;
+    }
+
+    std::vector<uint8_t> Reply;
+};
+
+// The reply to 'M' as the link's buffer holds it once the report has come: the 63 bytes of
+// the report, then the cleared rest of the buffer (the 'M' request filled only 63 bytes). The
+// length field says `m`, and the CRC checks over bytes 1 to m, as the receiver runs it. For
+// m = 63 the CRC's high byte lies behind the report, where the buffer holds 0; the last two
+// payload bytes are chosen to give it (a CRC-16 over two adjacent bytes takes each of its
+// values once, so 256 of the pairs do).
+std::vector<uint8_t> ReceivedReply(uint16_t m)
+{
+    std::vector<uint8_t> received(VeHID::kReportBufferSize, 0);
+    received[0] = VeHID::kReplyReportId;
+    frame::WriteLe16(received.data() + 1, m);
+    received[1 + frame::kLetterAt] = 'M' | frame::kReplyBit;
+    const std::vector<uint8_t> payload = Pattern(m - frame::kOverhead);
+    std::copy(payload.begin(), payload.end(), received.begin() + 1 + frame::kPayloadAt);
+    const size_t crcAt = m - 1;
+    const bool highByteBehindReport = crcAt + 1 >= VeHID::kReplyReportLength;
+    for (unsigned pair = 0; pair <= 0xFFFF; ++pair) {
+        if (highByteBehindReport)
+            frame::WriteLe16(received.data() + crcAt - 2, static_cast<uint16_t>(pair));
+        const uint16_t crc = Crc16(received.data() + 1, m - 2, kCrc16Initial);
+        frame::WriteLe16(received.data() + crcAt, crc);
+        if (!highByteBehindReport || (crc >> 8) == 0)
+            break;
+    }
+    return received;
+}
+
+struct BoundRow {
+    uint16_t M;
+    bool Accepted;
+};
+
+void PrintTo(const BoundRow& row, std::ostream* os) { *os << "M = " << row.M; }
+
+class ReplyLengthBound : public testing::TestWithParam<BoundRow> {
+protected:
+    void SetUp() override
+    {
+        bench.Plug(reader);
+        ASSERT_TRUE(link.Open());
+    }
+
+    VirtualClock clock;
+    SimHidBench bench{clock};
+    hidtest::RecordingTrace trace;
+    FixedReplyReader reader;
+    VeK17 link{kK17VendorId, kK17ProductId, trace, bench};
+};
+
+// Every reply here is sound in all but, for some, its length: the rows inside the bound are
+// accepted, so a refusal is the bound's alone.
+TEST_P(ReplyLengthBound, RefusesOnlyAReplyLongerThanItsReport)
+{
+    const BoundRow& row = GetParam();
+    const std::vector<uint8_t> received = ReceivedReply(row.M);
+    ASSERT_EQ(Crc16(received.data() + 1, row.M, kCrc16Initial), 0) << "the CRC checks over bytes 1 to M";
+    const auto behindReport = received.begin() + VeHID::kReplyReportLength;
+    ASSERT_TRUE(std::all_of(behindReport, received.end(), [](uint8_t b) { return b == 0; }));
+    reader.Reply.assign(received.begin(), behindReport);
+
+    uint8_t reply[8] = {};
+    size_t length = 0;
+    const auto error = Thrown([&] { length = link.Exchange('M', 0, nullptr, sizeof reply, reply); });
+    if (row.Accepted) {
+        ASSERT_FALSE(error) << "code " << error->Code;
+        EXPECT_EQ(length, row.M - frame::kOverhead);
+    } else {
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Code, vehiderr::kBadReply);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ReplyLengthBound,
+                         testing::Values(BoundRow{5, true}, BoundRow{62, true}, BoundRow{63, false}));
 
 TEST_F(OneReader, CopiesTheReplyPayloadAsItStands)
 {
@@ -239,23 +335,41 @@ TEST_F(OneReader, WriteBlockSendsTheIndexAndTheBlockInReportI)
 struct IdentityRow {
     size_t RecordLength;
     DevIdent Expected;
+    bool Complete;
 };
 
 class Identify : public OneReader, public testing::WithParamInterface<IdentityRow> {};
 
 TEST_P(Identify, FillsIdentFromTheRecordItGets)
 {
+    EXPECT_FALSE(link.IdentityComplete()) << "nothing read yet";
     reader.SetIdentityLength(GetParam().RecordLength);
     ASSERT_FALSE(Thrown([&] { link.Identify(); }));
     EXPECT_EQ(link.Ident, GetParam().Expected);
+    EXPECT_EQ(link.IdentityComplete(), GetParam().Complete);
+
+    // The flag follows the last reply, and closing forgets it with the identity.
+    reader.SetIdentityLength(DevIdent::kSize);
+    ASSERT_FALSE(Thrown([&] { link.Identify(); }));
+    EXPECT_TRUE(link.IdentityComplete());
+    reader.SetIdentityLength(GetParam().RecordLength);
+    ASSERT_FALSE(Thrown([&] { link.Identify(); }));
+    EXPECT_EQ(link.IdentityComplete(), GetParam().Complete);
+    link.Close();
+    EXPECT_FALSE(link.IdentityComplete());
 }
 
 // A short record is accepted; what lies behind it in the report is not identity.
 INSTANTIATE_TEST_SUITE_P(Records, Identify,
-                         testing::Values(IdentityRow{8, kReaderIdent},
-                                         IdentityRow{6, DevIdent{kReaderIdent.Nr, kReaderIdent.Type, kReaderIdent.Soft, 0}},
-                                         IdentityRow{1, DevIdent{static_cast<uint16_t>(kReaderIdent.Nr & 0xFF), 0, 0, 0}},
-                                         IdentityRow{0, DevIdent{}}));
+                         testing::Values(
+                             IdentityRow{8, kReaderIdent, true},
+                             IdentityRow{7,
+                                         DevIdent{kReaderIdent.Nr, kReaderIdent.Type, kReaderIdent.Soft,
+                                                  static_cast<uint16_t>(kReaderIdent.Aux & 0xFF)},
+                                         false},
+                             IdentityRow{6, DevIdent{kReaderIdent.Nr, kReaderIdent.Type, kReaderIdent.Soft, 0}, false},
+                             IdentityRow{1, DevIdent{static_cast<uint16_t>(kReaderIdent.Nr & 0xFF), 0, 0, 0}, false},
+                             IdentityRow{0, DevIdent{}, false}));
 
 // --- Trace -------------------------------------------------------------------------------------
 
@@ -349,6 +463,34 @@ TEST(VeHIDOpen, EachObjectTakesAnotherReaderAndPassesOverOtherDevices)
     bench.Unplug(first);
     EXPECT_FALSE(a.Open());
     EXPECT_EQ(bench.HeldCount(), 0u);
+}
+
+TEST(VeHIDOpen, AReaderOfTwoNodesCountsOnceAndIsOpenedThroughItsVendorNode)
+{
+    VirtualClock clock;
+    SimHidBench bench{clock};
+    SimK17 first{DevIdent{101, 0x1011, 3, 0}, SimK17::Layout::TwoNodes};
+    SimK17 second{DevIdent{202, 0x1011, 4, 0}, SimK17::Layout::TwoNodes};
+    bench.Plug(first);
+
+    VeK17 a{kK17VendorId, kK17ProductId, TraceSink, bench};
+    VeK17 b{kK17VendorId, kK17ProductId, TraceSink, bench};
+    ASSERT_TRUE(a.Open());
+    EXPECT_TRUE(bench.IsNodeHeld(first, 1));
+    EXPECT_FALSE(bench.IsNodeHeld(first, 0));
+    a.Identify();
+    EXPECT_EQ(a.Ident.Nr, 101);
+    // The keyboard node of the reader a holds is not another reader.
+    EXPECT_FALSE(b.Open());
+    EXPECT_EQ(bench.HeldCount(), 1u);
+
+    // A second physical reader is.
+    bench.Plug(second);
+    ASSERT_TRUE(b.Open());
+    EXPECT_TRUE(bench.IsNodeHeld(second, 1));
+    b.Identify();
+    EXPECT_EQ(b.Ident.Nr, 202);
+    EXPECT_EQ(bench.HeldCount(), 2u);
 }
 
 TEST_F(OneReader, AnUnpluggedReaderFailsItsExchangesAndIsFoundAgainWhenBack)

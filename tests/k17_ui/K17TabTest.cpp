@@ -33,6 +33,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Failure messages show texts as text.
@@ -232,36 +233,65 @@ TEST(K17Tab, PluggedReaderIsShownAndUnpluggedOneGoesSilently)
     EXPECT_FALSE(rig.dialog.isVisible());
 }
 
-TEST(K17Tab, TwoReadersAreRefusedOncePerEpisode)
+TEST(K17Tab, AReaderOfTwoNodesIsOneReader)
 {
     K17Rig rig;
-    SimK17 first{DevIdent{11, kK17Type, kStoredVersion, 0}};
-    SimK17 second{DevIdent{22, kK17Type, kStoredVersion, 0}};
-    rig.hid.Plug(first);
-    rig.hid.Plug(second);
+    SimK17 k17{DevIdent{1234, kK17Type, kStoredVersion, 0}, SimK17::Layout::TwoNodes};
+    rig.hid.Plug(k17);
 
     rig.K17Step();
+    ExpectShown(rig.win, 1234, kStoredVersion);
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+    EXPECT_TRUE(rig.hid.IsNodeHeld(k17, 1)) << "the vendor node";
+    EXPECT_EQ(rig.hid.HeldCount(), 1U) << "the probe holds nothing after the step";
     rig.K17Step();
-    EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kTwoReadersBox});
-    ExpectAbsent(rig.win);
-    EXPECT_EQ(rig.hid.HeldCount(), 0U);
+    ExpectShown(rig.win, 1234, kStoredVersion);
 
-    rig.hid.Unplug(first);
-    rig.K17Step();
-    ExpectShown(rig.win, 22, kStoredVersion);
-
-    // A reader added while one is connected is not noticed until the first one goes.
-    rig.hid.Plug(first);
-    rig.K17Step();
-    ExpectShown(rig.win, 22, kStoredVersion);
-    rig.hid.Unplug(second);
+    rig.hid.Unplug(k17);
     rig.K17Step();
     ExpectAbsent(rig.win);
+    EXPECT_TRUE(rig.boxes.Boxes.empty());
+}
 
-    rig.hid.Plug(second);
-    rig.K17Step();
-    EXPECT_EQ(rig.boxes.Boxes, (std::vector<RecordingPresenter::Box>{kTwoReadersBox, kTwoReadersBox}));
-    ExpectAbsent(rig.win);
+TEST(K17Tab, TwoReadersAreRefusedOncePerEpisode)
+{
+    using Layout = SimK17::Layout;
+    const std::pair<Layout, Layout> layouts[] = {{Layout::OneNode, Layout::OneNode},
+                                                 {Layout::TwoNodes, Layout::TwoNodes},
+                                                 {Layout::OneNode, Layout::TwoNodes},
+                                                 {Layout::TwoNodes, Layout::OneNode}};
+    for (const auto& [firstLayout, secondLayout] : layouts) {
+        SCOPED_TRACE(testing::Message() << "nodes: " << (firstLayout == Layout::TwoNodes ? 2 : 1) << " and "
+                                        << (secondLayout == Layout::TwoNodes ? 2 : 1));
+        K17Rig rig;
+        SimK17 first{DevIdent{11, kK17Type, kStoredVersion, 0}, firstLayout};
+        SimK17 second{DevIdent{22, kK17Type, kStoredVersion, 0}, secondLayout};
+        rig.hid.Plug(first);
+        rig.hid.Plug(second);
+
+        rig.K17Step();
+        rig.K17Step();
+        EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kTwoReadersBox});
+        ExpectAbsent(rig.win);
+        EXPECT_EQ(rig.hid.HeldCount(), 0U);
+
+        rig.hid.Unplug(first);
+        rig.K17Step();
+        ExpectShown(rig.win, 22, kStoredVersion);
+
+        // A reader added while one is connected is not noticed until the first one goes.
+        rig.hid.Plug(first);
+        rig.K17Step();
+        ExpectShown(rig.win, 22, kStoredVersion);
+        rig.hid.Unplug(second);
+        rig.K17Step();
+        ExpectAbsent(rig.win);
+
+        rig.hid.Plug(second);
+        rig.K17Step();
+        EXPECT_EQ(rig.boxes.Boxes, (std::vector<RecordingPresenter::Box>{kTwoReadersBox, kTwoReadersBox}));
+        ExpectAbsent(rig.win);
+    }
 }
 
 // Above 32767: the number is shown as the unsigned word it is.
@@ -470,6 +500,35 @@ TEST(K17Tab, OlderFirmwareIsUpgradedOnConnection)
     rig.K17Step();
     ExpectShown(rig.win, 77, kStoredVersion);
     EXPECT_EQ(k17.Firmware().ReceivedBlocks().size(), blocks * FirmwareCatalogue::kBlockSize);
+}
+
+TEST(K17Tab, AReaderWithAShortIdentityIsShownAndNotUpgraded)
+{
+    struct Row {
+        size_t RecordLength;
+        int ShownSoft;  // what the record tells of the version 1, missing bytes read as 0
+    };
+    for (const Row row : {Row{4, 0}, Row{6, 1}, Row{7, 1}}) {
+        SCOPED_TRACE(row.RecordLength);
+        K17Rig rig;
+        SimK17 k17{DevIdent{77, kK17Type, 1, 0}};
+        k17.SetIdentityLength(row.RecordLength);
+        rig.hid.Plug(k17);
+
+        rig.K17Step();
+        ExpectShown(rig.win, 77, row.ShownSoft);
+        EXPECT_TRUE(rig.boxes.Boxes.empty());
+        EXPECT_TRUE(rig.dialog.findChild<QLabel*>("UpgrDevLbl")->text().isEmpty()) << "the dialog was never shown";
+        EXPECT_FALSE(rig.dialog.isVisible());
+        ASSERT_TRUE(k17.LastRequest().has_value());
+        EXPECT_EQ(k17.LastRequest()->Letter, 'M');
+        EXPECT_FALSE(k17.Firmware().InProgress()) << "no 'Z' was sent";
+        EXPECT_EQ(k17.Firmware().BlocksReceived(), 0);
+
+        rig.K17Step();
+        ExpectShown(rig.win, 77, row.ShownSoft);
+        EXPECT_EQ(k17.Ident().Soft, 1);
+    }
 }
 
 TEST(K17Tab, FailedUpgradeIsNotShownConnectedNorOfferedAgain)

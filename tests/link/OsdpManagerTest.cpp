@@ -284,10 +284,10 @@ TEST(OsdpManager, KeptEventsAreBoundedAndDoNotOutliveTheLink)
     ASSERT_EQ(b.Manager.FetchEvent(data.data()), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data() + 1)), "6") << "the oldest gave way";
 
+    // The first fetch of a new link, before anything is sent, sees none of the old link's events.
     b.Manager.CloseManager();
-    ASSERT_TRUE(b.Manager.Link());
-    b.Manager.StartConnection();
     EXPECT_EQ(b.Manager.KeptFrameCount(), 0u);
+    ASSERT_TRUE(b.Manager.Link());
     EXPECT_EQ(b.Manager.FetchEvent(data.data()), OsdpManager::kNoEvent);
 }
 
@@ -441,6 +441,32 @@ TEST(OsdpManager, PassReadLengthRules)
             EXPECT_EQ(b.Device.RequestCount('c'), 0u);
         }
     }
+}
+
+// The three pages of a G35 share letter and key: a page answered late must not shift the others.
+TEST(OsdpManager, APageAnsweredLateDoesNotShiftTheNextPages)
+{
+    ManagerBench b;
+    const DevIdent first = ReaderIdent(1, 0);
+    const DevIdent second = ReaderIdent(2, 0);
+    SimG35Module module(DevIdent{77, SimG35Module::kType, 1, 5}, first, second);
+    b.Device.Bus().Attach(module);
+    ASSERT_TRUE(b.Manager.Link());
+    b.Manager.ReadReaderList();
+    module.Faults().Inject(SimFault::LateReply, 'c');
+    std::array<Bytes, 3> pages;
+    for (uint8_t page = 1; page <= 3; ++page) {
+        Bytes& reply = pages[page - 1];
+        reply.assign(8, 0);
+        EXPECT_EQ(b.Manager.PassRead(0, 'c', &page, 1, reply.size(), reply.data()), 0);
+    }
+    Bytes firstBytes(8);
+    Bytes secondBytes(8);
+    first.ToBytes(firstBytes.data());
+    second.ToBytes(secondBytes.data());
+    EXPECT_TRUE(SameBytes(Bytes(SimG35Module::kDefaultSettings.begin(), SimG35Module::kDefaultSettings.end()), pages[0]));
+    EXPECT_TRUE(SameBytes(firstBytes, pages[1]));
+    EXPECT_TRUE(SameBytes(secondBytes, pages[2]));
 }
 
 TEST(OsdpManager, PassCommandAndPassStatusRules)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace linktest;
@@ -17,6 +19,12 @@ Bytes Frame(uint8_t letter, const Bytes& payload)
     Bytes out(payload.size() + frame::kOverhead);
     out.resize(frame::Build(letter, payload.data(), payload.size(), out.data()));
     return out;
+}
+
+Bytes Concat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 // The frame with its CRC made anew over whatever its other bytes now say.
@@ -163,6 +171,38 @@ TEST(VeWUsbBulkD, AWaitDropsMalformedFramesAndGoesOn)
     EXPECT_EQ(b.Manager.Ident, b.Device.Ident());
 }
 
+// A transfer ends at a short packet: a frame of whole packets may run on into the next one, or
+// its end may come in a transfer of its own.
+TEST(VeWUsbBulkD, FramesAreAssembledAcrossAndWithinTransfers)
+{
+    const DevIdent told{0x0A0B, kManagerType, 9, 0};
+    Bytes ident(8);
+    told.ToBytes(ident.data());
+    const Bytes reply = Frame('M' | 0x80, ident);
+    SimReader reader(ReaderIdent(5, 1));
+    const Bytes event = Frame('e', Concat(Bytes{0x05, 0x00, 0x46, 0x01}, {6, '4', 0}));
+    struct Row {
+        const char* Name;
+        std::vector<Bytes> Transfers;
+        size_t KeptEvents;
+    };
+    const Row rows[] = {
+        {"a reply in two transfers", {Bytes(reply.begin(), reply.begin() + 7), Bytes(reply.begin() + 7, reply.end())}, 0},
+        {"an event and a reply in one transfer", {Concat(event, reply)}, 1},
+        {"an event and the start of a reply, then its end",
+         {Concat(event, Bytes(reply.begin(), reply.begin() + 4)), Bytes(reply.begin() + 4, reply.end())}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        LinkedBench b;
+        for (const Bytes& transfer : row.Transfers)
+            b.Device.QueueRaw(transfer);
+        b.Manager.Identify();
+        EXPECT_EQ(b.Manager.Ident, told);
+        EXPECT_EQ(b.Manager.KeptFrameCount(), row.KeptEvents);
+    }
+}
+
 TEST(VeWUsbBulkD, TheFirstExchangeDrainsStaleInputBeforeWriting)
 {
     ManagerBench b;
@@ -201,29 +241,72 @@ TEST(VeWUsbBulkD, TheFirstExchangeDrainsStaleInputBeforeWriting)
     EXPECT_EQ(b.Trace.Calls.front().Direction, TraceSet::kFromDevice);
 }
 
-TEST(VeWUsbBulkD, ALateReplyIsDroppedByTheNextExchange)
+// A reply that comes after its wait gave up is taken by the resend's wait; the resend's own
+// reply then comes too, and must not answer the next request of the same letter.
+TEST(VeWUsbBulkD, LateRepliesNeverAnswerALaterRequest)
 {
-    LinkedBench b;
-    b.Device.Faults().Inject(SimFault::LateReply, 'n');
-    b.Manager.Command('n', nullptr, 0, 50);  // the late reply answers the resend's wait
-    EXPECT_EQ(b.Device.RequestCount('n'), 2u);
+    struct Row {
+        const char* Name;
+        int LateReplies;  // to the first 'n' exchange
+    };
+    for (const Row& row : {Row{"the first send answered late", 1}, Row{"both sends answered late", 2}}) {
+        SCOPED_TRACE(row.Name);
+        LinkedBench b;
+        b.Device.Faults().Inject(SimFault::LateReply, 'n', row.LateReplies);
+        b.Manager.Command('n', nullptr, 0, 50);
+        EXPECT_EQ(b.Device.RequestCount('n'), 2u);
 
-    b.Trace.Clear();
-    b.Manager.Identify();  // reads the resend's 'n' reply first and drops it
-    EXPECT_EQ(b.Device.RequestCount('M'), 1u);
-    ASSERT_EQ(b.Trace.Calls.size(), 3u);
-    EXPECT_EQ(b.Trace.Calls[1].Transfer[frame::kLetterAt], 'n' | 0x80);
-    EXPECT_EQ(b.Device.QueuedTransfers(), 0u);
+        b.Device.Faults().Refuse('n', 1);
+        EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.Command('n', nullptr, 0, 50); }, wusberr::kNoAck, 'n'));
+        EXPECT_EQ(b.Device.RequestCount('n'), 3u);
+        EXPECT_EQ(b.Device.QueuedTransfers(), 0u);
+    }
 }
 
-TEST(VeWUsbBulkD, EventFramesArrivingDuringAWaitAreLost)
+TEST(VeWUsbBulkD, AStaleReplyIsReadAwayBeforeTheNextRequestGoesOut)
 {
     LinkedBench b;
     SimReader reader(ReaderIdent(5, 1));
+    b.Device.Faults().Inject(SimFault::LateReply, 'n');
+    b.Manager.Command('n', nullptr, 0, 50);
     b.Device.PushCard(reader, {1, 2, 3, 4, 5, 6, 7, 8});
+    b.Trace.Clear();
     b.Manager.Identify();
+    EXPECT_EQ(b.Manager.Ident, b.Device.Ident());
+    // The resend's 'n' reply and the event are read before 'M' is written; the event is kept.
+    ASSERT_GE(b.Trace.Calls.size(), 3u);
+    EXPECT_EQ(b.Trace.Calls[0].Transfer[frame::kLetterAt], 'n' | 0x80);
+    EXPECT_EQ(b.Trace.Calls[1].Transfer[frame::kLetterAt], 'e');
+    const auto write = std::find_if(b.Trace.Calls.begin(), b.Trace.Calls.end(),
+                                    [](const RecordingTrace::Data& call) { return call.Direction == TraceSet::kToDevice; });
+    ASSERT_NE(write, b.Trace.Calls.end());
+    EXPECT_GT(write - b.Trace.Calls.begin(), 1);
+    EXPECT_EQ(b.Manager.KeptFrameCount(), 1u);
+    EXPECT_EQ(b.Bench.InPipeTimeoutOf(b.Device), VeWUsbBulkD::kIdentifyTimeoutMs);
+
+    // Without a silent wait nothing is read before a request.
+    b.Trace.Clear();
+    b.Manager.Identify();
+    EXPECT_EQ(b.Trace.Calls.front().Direction, TraceSet::kToDevice);
+}
+
+TEST(VeWUsbBulkD, AnEventFrameArrivingDuringAWaitIsKeptForTheNextFetch)
+{
+    LinkedBench b;
+    SimReader reader(ReaderIdent(5, 1));
+    ASSERT_TRUE(b.Device.Bus().Attach(reader));
+    ASSERT_EQ(b.Manager.ReadReaderList(), 1u);
+    b.Device.ClearRequests();
+    b.Device.PushCard(reader, {1, 2, 3, 4, 5, 6, 7, 8});
+    b.Manager.Identify();  // its wait reads the event before the reply
     EXPECT_EQ(b.Device.QueuedTransfers(), 0u);
     EXPECT_EQ(b.Device.RequestCount('M'), 1u);
+    EXPECT_EQ(b.Manager.KeptFrameCount(), 1u);
+
+    std::array<uint8_t, OsdpManager::kEventDataSize> data{};
+    EXPECT_EQ(b.Manager.FetchEvent(data.data()), 0);
+    EXPECT_TRUE(SameBytes({0, 0, 1, 2, 3, 4, 5, 6, 7, 8}, Bytes(data.begin(), data.begin() + 10)));
+    EXPECT_EQ(b.Manager.KeptFrameCount(), 0u);
 }
 
 // A device that never stops sending holds neither the drain nor a wait for ever: each ends

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,7 +72,7 @@ TEST(UnixBackEndsTest, DescriptorRequestsAskForALanguageOnlyForStrings)
 TEST(UnixBackEndsTest, HidapiListsNothingAndRefusesEveryOperation)
 {
     HidapiHidPlatform platform(kAbsentVendorId, kAbsentProductId);
-    EXPECT_TRUE(platform.ListHidPaths().empty());
+    EXPECT_TRUE(platform.ListHidNodes().empty());
     EXPECT_EQ(platform.OpenPath("/dev/hidraw-absent"), HidPlatform::kNoHandle);
     EXPECT_FALSE(HeldPaths::IsHeld("/dev/hidraw-absent"));
 
@@ -96,30 +99,61 @@ TEST(UnixBackEndsTest, RefusingAHeldPathLeavesItHeld)
     }
 }
 
-TEST(UnixBackEndsTest, HidNodesWithAVendorCollectionAreListedFirstEachOnce)
+// A sysfs tree in a temporary directory, laid out as the kernel lays out hidraw nodes.
+class FakeSysfs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ravuve-sysfs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        Root = std::filesystem::canonical(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(Root); }
+
+    // Node `node` of the HID device at `hidDevice` (a directory below the root):
+    // class/hidraw/<node> leads to <hidDevice>/hidraw/<node>, whose `device` leads back up.
+    void AddNode(const std::string& node, const std::filesystem::path& hidDevice)
+    {
+        namespace fs = std::filesystem;
+        const fs::path nodeDir = Root / hidDevice / "hidraw" / node;
+        fs::create_directories(nodeDir);
+        fs::create_directory_symlink(fs::path("../../..") / hidDevice.filename(), nodeDir / "device");
+        fs::create_directories(Root / "class" / "hidraw");
+        fs::create_directory_symlink(fs::path("../..") / hidDevice / "hidraw" / node, Root / "class" / "hidraw" / node);
+    }
+
+    std::filesystem::path Root;
+};
+
+TEST_F(FakeSysfs, AHidrawNodeIsKeyedByTheUsbDeviceItHangsOff)
 {
-    using Collection = HidapiHidPlatform::ListedCollection;
+    const std::string bus = "devices/pci0000:00/0000:00:14.0/usb1";
+    AddNode("hidraw0", bus + "/1-2/1-2:1.0/0003:1234:5678.0001");
+    AddNode("hidraw1", bus + "/1-2/1-2:1.1/0003:1234:5678.0002");
+    AddNode("hidraw2", bus + "/1-3/1-3:1.0/0003:1234:5678.0003");
+    AddNode("hidraw3", bus + "/1-4/1-4.2/1-4.2:1.0/0003:1234:5678.0004");
+    AddNode("hidraw4", "devices/virtual/misc/uhid/0005:1234:5678.0005");
+    AddNode("hidraw5", "devices/virtual/misc/uhid/0003:1234:5678.0006");
+
     struct Row {
-        const char* Case;
-        std::vector<Collection> Listed;
-        std::vector<std::string> Paths;
+        const char* Node;
+        std::string Key;  // below the root; empty: no key
     };
     const std::vector<Row> rows = {
-        {"keyboard and vendor on two nodes",
-         {{"kbd", 0x0001}, {"vendor", 0xFF00}},
-         {"vendor", "kbd"}},
-        {"one node with both collections",
-         {{"both", 0x0001}, {"both", 0xFF00}},
-         {"both"}},
-        {"two readers keep their order",
-         {{"a-kbd", 0x0001}, {"a-vendor", 0xFFA0}, {"b-kbd", 0x0001}, {"b-vendor", 0xFFA0}},
-         {"a-vendor", "b-vendor", "a-kbd", "b-kbd"}},
-        {"no vendor collection",
-         {{"x", 0x0001}, {"y", 0x000C}, {"x", 0x000C}},
-         {"x", "y"}},
+        {"/dev/hidraw0", bus + "/1-2"},
+        {"/dev/hidraw1", bus + "/1-2"},
+        {"/dev/hidraw2", bus + "/1-3"},
+        {"/dev/hidraw3", bus + "/1-4/1-4.2"},  // behind a hub
+        {"/dev/hidraw4", ""},                  // Bluetooth
+        {"/dev/hidraw5", ""},                  // a virtual device: no USB interface above it
+        {"/dev/hidraw9", ""},                  // not in the tree
+        {"/dev/", ""},
+        {"..", ""},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(HidapiHidPlatform::OrderForFeatureReports(row.Listed), row.Paths) << row.Case;
+    for (const Row& row : rows) {
+        const std::string expected = row.Key.empty() ? std::string() : (Root / row.Key).string();
+        EXPECT_EQ(HidapiHidPlatform::UsbDeviceKey(Root, row.Node), expected) << row.Node;
+    }
 }
 
 } // namespace

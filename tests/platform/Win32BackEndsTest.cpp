@@ -37,7 +37,9 @@ TEST(Win32BackEndsTest, K17OpenWalksTheHidDevicesAndMatchesNone)
 {
     TraceSet trace;
     Win32HidPlatform platform;
-    for (const std::string& path : platform.ListHidPaths()) {
+    for (const HidNode& node : platform.ListHidNodes()) {
+        const std::string& path = node.Path;
+        EXPECT_TRUE(node.Device.empty()) << "each interface is a device of its own: " << path;
         const HidPlatform::Handle device = platform.OpenPath(path);
         uint16_t vendor = 0;
         uint16_t product = 0;

@@ -42,7 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{0x02FC, "VE-G64", "VE-G64 Nr: 1234, Soft: 7", "Moduł VE-G64 Nr: 1234, Soft: 7"},
         // code 800 opens the unknown classes; families 4 and 6 have no prefix and no +100
         NamingCase{0x4320, "-Q00", "-Q00 Nr: 1234, Soft: 7", "Nieznany -Q00 Nr: 1234, Soft: 7"},
-        NamingCase{0x631F, "-G99", "-G99 Nr: 1234, Soft: 7", "Moduł -G99 Nr: 1234, Soft: 7"}));
+        NamingCase{0x631F, "-G99", "-G99 Nr: 1234, Soft: 7", "Moduł -G99 Nr: 1234, Soft: 7"},
+        // the other kinds and letters; family 2 has bit 12 clear: no +100
+        NamingCase{0x207B, "Tavo-W23", "Tavo-W23 Nr: 1234, Soft: 7", "Terminal Tavo-W23 Nr: 1234, Soft: 7"},
+        NamingCase{0x00FA, "VE-N50", "VE-N50 Nr: 1234, Soft: 7", "Zamek VE-N50 Nr: 1234, Soft: 7"},
+        NamingCase{0x1197, "QOR-J107", "QOR-J107 Nr: 1234, Soft: 7", "Ctr QOR-J107 Nr: 1234, Soft: 7"},
+        // class 5 shares the letter F with class 3
+        NamingCase{0x322B, "ZAF-F155", "ZAF-F155 Nr: 1234, Soft: 7", "Klawiatura ZAF-F155 Nr: 1234, Soft: 7"},
+        NamingCase{0x22BB, "Tavo-L99", "Tavo-L99 Nr: 1234, Soft: 7", "Interfejs Tavo-L99 Nr: 1234, Soft: 7"}));
 
 TEST(DevIdent, NumbersPrintWithoutPaddingUpToFiveDigits)
 {

@@ -100,4 +100,32 @@ TEST(SimFirmwareReceiver, BusReaderCompletesWithTheLastTableBlock)
     EXPECT_EQ(receiver.Block(extra.data(), extra.size()), 1);
 }
 
+// A device whose reply to a block was lost gets the block again: it takes the same block once
+// more, but no other block in its place, unless it is set to refuse repeats.
+TEST(SimFirmwareReceiver, TheBlockJustTakenMaySendAgain)
+{
+    const auto image = MakeImage();
+    for (const auto sequence : {SimFirmwareReceiver::Sequence::ManagerOrK17, SimFirmwareReceiver::Sequence::BusReader}) {
+        SimFirmwareReceiver receiver(sequence);
+        receiver.SetExpectedImage(image);
+        ASSERT_EQ(receiver.Start(image.data(), 16, kType), 0);
+        const auto first = BlockPayload(image, 0);
+        const auto second = BlockPayload(image, 1);
+        ASSERT_EQ(receiver.Block(first.data(), first.size()), 0);
+        EXPECT_EQ(receiver.Block(first.data(), first.size()), 0);
+        EXPECT_EQ(receiver.BlocksReceived(), 1);
+        EXPECT_EQ(receiver.Block(second.data(), second.size()), 0);
+        auto altered = second;
+        altered.back() ^= 0xFF;
+        EXPECT_EQ(receiver.Block(altered.data(), altered.size()), 1);
+        EXPECT_FALSE(receiver.InProgress());
+
+        receiver.SetRefuseRepeats(true);
+        ASSERT_EQ(receiver.Start(image.data(), 16, kType), 0);
+        ASSERT_EQ(receiver.Block(first.data(), first.size()), 0);
+        EXPECT_EQ(receiver.Block(first.data(), first.size()), 1);
+        EXPECT_FALSE(receiver.InProgress());
+    }
+}
+
 }  // namespace

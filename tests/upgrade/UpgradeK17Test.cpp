@@ -72,6 +72,33 @@ TEST(UpgradeK17, NothingWithoutANewerImage)
     }
 }
 
+TEST(UpgradeK17, NothingForAReaderWhoseIdentityRecordCameShort)
+{
+    // 6 and 7 bytes carry the older version 1 itself; shorter records leave it to read 0.
+    for (size_t length : {size_t{0}, size_t{4}, size_t{5}, size_t{6}, size_t{7}}) {
+        SCOPED_TRACE(length);
+        K17Rig rig;
+        rig.k17.SetIdentityLength(length);
+        rig.reader.Identify();
+        const DevIdent shortIdent = rig.reader.Ident;
+        const auto requests = rig.k17.RequestCount();
+
+        EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
+        EXPECT_TRUE(rig.log.empty());
+        EXPECT_TRUE(rig.boxes.Boxes.empty());
+        EXPECT_TRUE(rig.reader.IsOpen());
+        EXPECT_EQ(rig.reader.Ident, shortIdent);
+        EXPECT_EQ(rig.k17.RequestCount(), requests);
+        EXPECT_NE(rig.catalogue.FindImage(kK17Type), nullptr) << "the image stays valid";
+
+        // Once the reader tells its whole record, its upgrade is offered.
+        rig.k17.SetIdentityLength(DevIdent::kSize);
+        rig.reader.Identify();
+        EXPECT_TRUE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
+        EXPECT_EQ(rig.k17.Ident().Soft, 2);
+    }
+}
+
 TEST(UpgradeK17, InstallsTheImageAndLeavesTheReaderToRestart)
 {
     K17Rig rig;

@@ -115,6 +115,39 @@ TEST(UpgradeManager, InstallsTheImageAndLeavesTheManagerToRestart)
     EXPECT_TRUE(rig.log.empty());
 }
 
+TEST(UpgradeManager, ABlockWhoseReplyWasLostGoesAgainAndTheUpgradeGoesOn)
+{
+    for (const SimFault fault : {SimFault::BadCrc, SimFault::LateReply}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        ManagerRig rig;
+        rig.device.Faults().Inject(fault, 'Y');
+        EXPECT_TRUE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+        EXPECT_TRUE(rig.boxes.Boxes.empty());
+        EXPECT_EQ(rig.device.RequestCount('Y'), kBlocks + 1u);
+        ASSERT_TRUE(rig.Connect());
+        EXPECT_EQ(rig.manager.Ident.Soft, 2);
+    }
+}
+
+// A device that refuses a block sent again after its reply was lost fails the upgrade as any
+// refusal does: the box, the image barred for the run, the link closed, and the next connection
+// works and offers nothing.
+TEST(UpgradeManager, ADeviceThatRefusesARepeatedBlockFailsTheUpgrade)
+{
+    ManagerRig rig;
+    rig.device.Firmware().SetRefuseRepeats(true);
+    rig.device.Faults().Inject(SimFault::BadCrc, 'Y');
+    EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+    EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
+    EXPECT_EQ(rig.device.RequestCount('Y'), 2u);
+    EXPECT_FALSE(rig.manager.LinkIsOpen());
+    EXPECT_EQ(rig.catalogue.FindImage(kManagerType), nullptr);
+    ASSERT_TRUE(rig.Connect());
+    EXPECT_EQ(rig.manager.Ident.Soft, 1);
+    EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+    EXPECT_EQ(rig.boxes.Boxes.size(), 1u);
+}
+
 TEST(UpgradeManager, FailureInvalidatesTheImageForTheRun)
 {
     // A request never answered is sent twice, each time waited for with its command's time-out:

@@ -11,7 +11,7 @@ constexpr size_t kLengthFieldSize = 2;
 
 }  // namespace
 
-std::vector<std::string> RecordingHidPlatform::ListHidPaths() { return Inner.ListHidPaths(); }
+std::vector<HidNode> RecordingHidPlatform::ListHidNodes() { return Inner.ListHidNodes(); }
 
 HidPlatform::Handle RecordingHidPlatform::OpenPath(const std::string& path) { return Inner.OpenPath(path); }
 

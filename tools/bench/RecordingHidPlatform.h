@@ -12,7 +12,7 @@ class RecordingHidPlatform : public HidPlatform {
 public:
     RecordingHidPlatform(HidPlatform& inner, TraceSet& trace) : Inner(inner), Trace(trace) {}
 
-    std::vector<std::string> ListHidPaths() override;
+    std::vector<HidNode> ListHidNodes() override;
     Handle OpenPath(const std::string& path) override;
     bool GetAttributes(Handle device, uint16_t& vendorId, uint16_t& productId) override;
     bool SetFeature(Handle device, const uint8_t* report, size_t length) override;

@@ -2,7 +2,7 @@
 #include "app/TMainWin.h"
 
 #include "diag/MsgDlgs.h"
-#include "diag/TraceSet.h"
+#include "hid/VeHIDErr.h"
 #include "platform/Clock.h"
 #include "readers/ui/TabColours.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
@@ -55,6 +55,7 @@ enum class WriteOutcome { Accepted, Refused, LinkFailed };
 
 void TMainWin::PollK17()
 {
+    const DeviceWork work(DeviceWorkDepth);
     try {
         if (K17Reader.IsOpen()) {
             // The reply proves the reader is still there; a reader that is gone throws.
@@ -67,7 +68,7 @@ void TMainWin::PollK17()
         }
         // K17Reader holds the first matching reader, so the probe can open only a second one.
         // It lives for this step and is closed when the step ends, on every path.
-        VeK17 probe(K17Reader.Vendor(), K17Reader.Product(), TraceSink, Hid);
+        VeK17 probe(K17Reader.Vendor(), K17Reader.Product(), Trace, Hid);
         if (probe.Open()) {
             if (OneK17MsgArmed)
                 ErrorBox(kTwoK17Text);
@@ -83,8 +84,9 @@ void TMainWin::PollK17()
         // A failed upgrade closes the reader as well; the tab must not keep showing it.
         if (upgraded || !K17Reader.IsOpen())
             RefreshActiveTab();
-    } catch (...) {
-        // Any failure means the reader is gone or unusable: silently absent until a later step.
+    } catch (const VeHIDErr& failure) {
+        // A link failure means the reader is gone or unusable: silently absent until a later step.
+        K17Reader.TraceFailure(failure);
         K17Reader.Close();
         RefreshActiveTab();
     }
@@ -139,7 +141,8 @@ bool TMainWin::WriteK17Config(const K17Config& config)
             if (!K17Reader.WriteConfigPart(kSecondPart, config.data() + kK17ConfigPartSize))
                 return WriteOutcome::Refused;
             return WriteOutcome::Accepted;
-        } catch (...) {
+        } catch (const VeHIDErr& failure) {
+            K17Reader.TraceFailure(failure);
             return WriteOutcome::LinkFailed;
         }
     };
@@ -184,6 +187,7 @@ void TMainWin::K17CardChrCbChange() { RefreshK17Tab(); }
 
 void TMainWin::K17WrCfgBtnClick()
 {
+    const DeviceWork work(DeviceWorkDepth);
     SuspendPoll();
     const K17Config config = BuildK17Config(K17CardChrCb->currentIndex(), K17IdChrCb->currentIndex(),
                                             K17EndChrCb->currentIndex(), K17IdChkBx->isChecked(),

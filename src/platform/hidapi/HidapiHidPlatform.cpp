@@ -17,6 +17,14 @@
 
 namespace {
 
+// Usage pages 0xFF00 to 0xFFFF are vendor-defined; the K17's feature reports sit there.
+constexpr uint16_t kVendorDefinedUsagePages = 0xFF00;
+// A HID device's sysfs name begins with its bus; 0003 is USB.
+constexpr const char* kUsbHidBus = "0003:";
+#ifdef __linux__
+constexpr const char* kSysfsRoot = "/sys";
+#endif
+
 // hidapi's start and stop are process-wide; the library runs while any back end does.
 int Users = 0;
 
@@ -52,6 +60,16 @@ bool RefusedForPermission([[maybe_unused]] const std::string& path)
 #endif
 }
 
+// The physical device of a listed node; only Linux tells it, through sysfs.
+std::string DeviceKeyOf([[maybe_unused]] const std::string& path)
+{
+#ifdef __linux__
+    return HidapiHidPlatform::UsbDeviceKey(kSysfsRoot, path);
+#else
+    return {};
+#endif
+}
+
 } // namespace
 
 HidapiHidPlatform::HidapiHidPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice)
@@ -67,47 +85,57 @@ HidapiHidPlatform::~HidapiHidPlatform()
         StopHidapi();
 }
 
-std::vector<std::string> HidapiHidPlatform::OrderForFeatureReports(const std::vector<ListedCollection>& collections)
+std::string HidapiHidPlatform::UsbDeviceKey(const std::filesystem::path& sysfsRoot, const std::string& nodePath)
 {
-    constexpr uint16_t kVendorDefinedUsagePages = 0xFF00;
-    std::vector<std::string> vendorNodes;
-    std::vector<std::string> otherNodes;
-    for (const ListedCollection& collection : collections) {
-        const bool vendor = collection.UsagePage >= kVendorDefinedUsagePages;
-        auto& group = vendor ? vendorNodes : otherNodes;
-        if (std::find(group.begin(), group.end(), collection.Path) != group.end())
-            continue;
-        if (vendor) {
-            // A node listed first for another collection moves up with its vendor collection.
-            otherNodes.erase(std::remove(otherNodes.begin(), otherNodes.end(), collection.Path), otherNodes.end());
-        } else if (std::find(vendorNodes.begin(), vendorNodes.end(), collection.Path) != vendorNodes.end()) {
-            continue;
-        }
-        group.push_back(collection.Path);
-    }
-    vendorNodes.insert(vendorNodes.end(), otherNodes.begin(), otherNodes.end());
-    return vendorNodes;
+    namespace fs = std::filesystem;
+    const fs::path node = fs::path(nodePath).filename();
+    if (node.empty() || node == "." || node == "..")
+        return {};
+    // …/usbB/B-P/B-P:C.I/0003:VVVV:PPPP.NNNN: the HID device, its USB interface, the USB device.
+    std::error_code error;
+    const fs::path hidDevice = fs::canonical(sysfsRoot / "class" / "hidraw" / node / "device", error);
+    if (error)
+        return {};
+    const fs::path usbInterface = hidDevice.parent_path();
+    const fs::path usbDevice = usbInterface.parent_path();
+    const std::string deviceName = usbDevice.filename().string();
+    const bool onUsb = hidDevice.filename().string().starts_with(kUsbHidBus) && !deviceName.empty() &&
+                       usbInterface.filename().string().starts_with(deviceName + ':');
+    return onUsb ? usbDevice.string() : std::string();
 }
 
-std::vector<std::string> HidapiHidPlatform::ListHidPaths()
+std::vector<HidNode> HidapiHidPlatform::ListHidNodes()
 {
-    std::vector<std::string> paths;
+    std::vector<HidNode> nodes;
     Listed.clear();
     if (!IsStarted)
-        return paths;
-    std::vector<ListedCollection> collections;
+        return nodes;
     hid_device_info* const first = hid_enumerate(VendorId, ProductId);
+    // hidraw lists a node once per top-level collection; the node is given once, where it
+    // first appears, and carries a vendor collection when any of its listings does.
     for (const hid_device_info* info = first; info != nullptr; info = info->next) {
         if (info->path == nullptr)
             continue;
-        Listed.emplace(info->path, std::make_pair(info->vendor_id, info->product_id));
-        collections.push_back(ListedCollection{info->path, info->usage_page});
+        const std::string path = info->path;
+        const bool vendor = info->usage_page >= kVendorDefinedUsagePages;
+        auto node =
+            std::find_if(nodes.begin(), nodes.end(), [&](const HidNode& listed) { return listed.Path == path; });
+        if (node != nodes.end()) {
+            node->VendorCollection = node->VendorCollection || vendor;
+            continue;
+        }
+        Listed.emplace(path, std::make_pair(info->vendor_id, info->product_id));
+        nodes.push_back(HidNode{path, DeviceKeyOf(path), vendor});
     }
     hid_free_enumeration(first);
-    paths = OrderForFeatureReports(collections);
-    if (Notice)
+    if (Notice) {
+        std::vector<std::string> paths;
+        paths.reserve(nodes.size());
+        for (const HidNode& node : nodes)
+            paths.push_back(node.Path);
         Notice->Present(paths);
-    return paths;
+    }
+    return nodes;
 }
 
 HidPlatform::Handle HidapiHidPlatform::OpenPath(const std::string& path)

@@ -5,6 +5,7 @@
 #include "platform/PermissionNotice.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,20 +32,15 @@ public:
     // False when hidapi could not start; every operation then fails.
     bool Started() const { return IsStarted; }
 
-    // hidraw lists a node once per top-level collection; each path is given once, in the
-    // order of its first appearance, except that nodes with a vendor-defined collection come
-    // first (see OrderForFeatureReports).
-    std::vector<std::string> ListHidPaths() override;
-
-    struct ListedCollection {
-        std::string Path;
-        uint16_t UsagePage = 0;
-    };
-    // Each path once, vendor-defined collections' nodes (usage page 0xFF00 and up) first, each
-    // group in listing order. A K17 whose keyboard and feature reports sit on two interfaces
-    // shows two nodes; on Windows the keyboard's cannot be opened for writing and is passed
-    // over, but hidraw opens either, and the feature reports must go to the vendor node.
-    static std::vector<std::string> OrderForFeatureReports(const std::vector<ListedCollection>& collections);
+    // Each node once, where hid_enumerate first gives it, with its vendor collection when any of
+    // its top-level collections has a vendor-defined usage page. On Linux a node's device key is
+    // its USB device in sysfs (UsbDeviceKey); elsewhere it is left empty.
+    std::vector<HidNode> ListHidNodes() override;
+    // The sysfs directory of the USB device that hidraw node `nodePath` (/dev/hidrawN) hangs off,
+    // found under `sysfsRoot` (/sys): class/hidraw/<node>/device resolves to the HID device
+    // …/usbB/B-P/B-P:C.I/0003:VVVV:PPPP.NNNN, whose interface directory B-P:C.I sits in the USB
+    // device's B-P. Empty when the node is not there or not on USB.
+    static std::string UsbDeviceKey(const std::filesystem::path& sysfsRoot, const std::string& nodePath);
     Handle OpenPath(const std::string& path) override;
     bool GetAttributes(Handle device, uint16_t& vendorId, uint16_t& productId) override;
     bool SetFeature(Handle device, const uint8_t* report, size_t length) override;

@@ -1,5 +1,6 @@
 #include "platform/libusb/LibusbBulkPlatform.h"
 
+#include "link/CommandFrame.h"
 #include "platform/HeldPaths.h"
 #include "platform/PipeTimeouts.h"
 
@@ -15,6 +16,12 @@ constexpr int kMaxPortDepth = 7;
 // A control transfer's length field is 16 bits wide.
 constexpr size_t kMaxControlLength = 0xFFFF;
 constexpr uint8_t kTransferTypeMask = 0x03;
+// wMaxPacketSize: bits 0 to 10 are the packet size, the bits above extra transactions per
+// microframe, which bulk endpoints do not have.
+constexpr uint16_t kPacketSizeMask = 0x07FF;
+// The packet size a read transfer is cut to when the endpoint's is unknown: the largest bulk
+// packet of any USB speed, of which every other bulk packet size is a divisor.
+constexpr uint16_t kFallbackPacketSize = 1024;
 // GET_DESCRIPTOR: a standard device request, device to host.
 constexpr uint8_t kGetDescriptorRequestType = LIBUSB_ENDPOINT_IN | static_cast<uint8_t>(LIBUSB_REQUEST_TYPE_STANDARD)
     | static_cast<uint8_t>(LIBUSB_RECIPIENT_DEVICE);
@@ -40,20 +47,51 @@ std::string DevicePath(libusb_device* device)
     return path;
 }
 
-// The number of the first interface whose default setting is vendor-specific, or -1.
-int VendorInterfaceNumber(libusb_device* device)
+// The first interface whose default setting is vendor-specific: its number (-1 when there is
+// none) and the packet sizes of that setting's endpoints.
+void FindVendorInterface(libusb_device* device, LibusbBulkPlatform::ClaimedDevice& claim)
 {
     libusb_config_descriptor* config = nullptr;
     if (libusb_get_active_config_descriptor(device, &config) != LIBUSB_SUCCESS)
-        return -1;
-    int number = -1;
-    for (uint8_t i = 0; i < config->bNumInterfaces && number < 0; ++i) {
+        return;
+    for (uint8_t i = 0; i < config->bNumInterfaces && claim.InterfaceNumber < 0; ++i) {
         const libusb_interface& usbInterface = config->interface[i];
-        if (usbInterface.num_altsetting > 0 && usbInterface.altsetting[0].bInterfaceClass == LIBUSB_CLASS_VENDOR_SPEC)
-            number = usbInterface.altsetting[0].bInterfaceNumber;
+        if (usbInterface.num_altsetting <= 0 || usbInterface.altsetting[0].bInterfaceClass != LIBUSB_CLASS_VENDOR_SPEC)
+            continue;
+        const libusb_interface_descriptor& setting = usbInterface.altsetting[0];
+        claim.InterfaceNumber = setting.bInterfaceNumber;
+        for (uint8_t e = 0; e < setting.bNumEndpoints; ++e)
+            claim.MaxPacketSizes[setting.endpoint[e].bEndpointAddress] = setting.endpoint[e].wMaxPacketSize;
     }
     libusb_free_config_descriptor(config);
-    return number;
+}
+
+void ReleaseOnBus(const LibusbBulkPlatform::ClaimedDevice& claim)
+{
+    libusb_release_interface(claim.Device, claim.InterfaceNumber);
+    libusb_close(claim.Device);
+}
+
+int BulkTransferOnBus(libusb_device_handle* device, uint8_t pipeId, uint8_t* bytes, int length, int& transferred,
+                      uint32_t milliseconds)
+{
+    return libusb_bulk_transfer(device, pipeId, bytes, length, &transferred, milliseconds);
+}
+
+// The length of a read transfer on an IN endpoint of `maxPacketSize` (0 when unknown): the
+// fewest whole packets that hold the largest frame.
+size_t ReadTransferLength(uint16_t maxPacketSize)
+{
+    const auto size = static_cast<uint16_t>(maxPacketSize & kPacketSizeMask);
+    const size_t packet = size != 0 ? size : kFallbackPacketSize;
+    return (frame::kMaxLength + packet - 1) / packet * packet;
+}
+
+// The results of a read transfer whose bytes count: it completed, it timed out after part of
+// a frame had come, or the device's last packet did not fit.
+bool BroughtBytes(int result)
+{
+    return result == LIBUSB_SUCCESS || result == LIBUSB_ERROR_TIMEOUT || result == LIBUSB_ERROR_OVERFLOW;
 }
 
 // The device list of one enumeration, freed with it.
@@ -89,7 +127,14 @@ LibusbBulkPlatform::DescriptorRequest LibusbBulkPlatform::GetDescriptorRequest(u
 }
 
 LibusbBulkPlatform::LibusbBulkPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice)
-    : VendorId(vendorId), ProductId(productId), Notice(std::move(notice))
+    : LibusbBulkPlatform(vendorId, productId, DeviceCalls{})
+{
+    Notice = std::move(notice);
+    Calls = {[this](const std::string& path) { return ClaimOnBus(path); }, ReleaseOnBus, BulkTransferOnBus};
+}
+
+LibusbBulkPlatform::LibusbBulkPlatform(uint16_t vendorId, uint16_t productId, DeviceCalls calls)
+    : VendorId(vendorId), ProductId(productId), Calls(std::move(calls))
 {
     if (libusb_init(&Context) != LIBUSB_SUCCESS)
         Context = nullptr;
@@ -121,43 +166,47 @@ std::vector<std::string> LibusbBulkPlatform::ListInterfacePaths(const UsbGuid&)
     return paths;
 }
 
+LibusbBulkPlatform::ClaimedDevice LibusbBulkPlatform::ClaimOnBus(const std::string& path)
+{
+    ClaimedDevice claim;
+    for (libusb_device* device : DeviceList(Context)) {
+        if (claim.Device != nullptr || !Matches(device) || DevicePath(device) != path)
+            continue;
+        FindVendorInterface(device, claim);
+        if (claim.InterfaceNumber < 0)
+            break;
+        const int result = libusb_open(device, &claim.Device);
+        claim.RefusedAccess = result == LIBUSB_ERROR_ACCESS;
+        if (result != LIBUSB_SUCCESS)
+            claim.Device = nullptr;
+    }
+    if (claim.Device != nullptr) {
+        // Not every platform can detach kernel drivers; the claim below tells whether it worked.
+        libusb_set_auto_detach_kernel_driver(claim.Device, 1);
+        const int result = libusb_claim_interface(claim.Device, claim.InterfaceNumber);
+        claim.RefusedAccess = result == LIBUSB_ERROR_ACCESS;
+        if (result != LIBUSB_SUCCESS) {
+            libusb_close(claim.Device);
+            claim.Device = nullptr;
+        }
+    }
+    return claim;
+}
+
 BulkPlatform::Handle LibusbBulkPlatform::OpenPath(const std::string& path)
 {
     if (!HeldPaths::Claim(path))
         return kNoHandle;
-    libusb_device_handle* opened = nullptr;
-    int interfaceNumber = -1;
-    bool refusedAccess = false;
-    for (libusb_device* device : DeviceList(Context)) {
-        if (opened != nullptr || !Matches(device) || DevicePath(device) != path)
-            continue;
-        interfaceNumber = VendorInterfaceNumber(device);
-        if (interfaceNumber < 0)
-            break;
-        const int result = libusb_open(device, &opened);
-        refusedAccess = result == LIBUSB_ERROR_ACCESS;
-        if (result != LIBUSB_SUCCESS)
-            opened = nullptr;
-    }
-    if (opened != nullptr) {
-        // Not every platform can detach kernel drivers; the claim below tells whether it worked.
-        libusb_set_auto_detach_kernel_driver(opened, 1);
-        const int result = libusb_claim_interface(opened, interfaceNumber);
-        refusedAccess = result == LIBUSB_ERROR_ACCESS;
-        if (result != LIBUSB_SUCCESS) {
-            libusb_close(opened);
-            opened = nullptr;
-        }
-    }
-    if (opened == nullptr) {
+    ClaimedDevice claim = Calls.Claim(path);
+    if (claim.Device == nullptr) {
         HeldPaths::Release(path);
-        if (refusedAccess && Notice)
+        if (claim.RefusedAccess && Notice)
             Notice->Refused(path);
         return kNoHandle;
     }
     if (Notice)
         Notice->Opened(path);
-    return Files.Add(OpenFile{opened, interfaceNumber, path});
+    return Files.Add(OpenFile{std::move(claim), path});
 }
 
 void LibusbBulkPlatform::ClosePath(Handle file)
@@ -167,8 +216,7 @@ void LibusbBulkPlatform::ClosePath(Handle file)
         return;
     for (Handle usb : Usbs.HandlesWhere([&](const OpenUsb& usb) { return usb.File == file; }))
         FreeUsb(usb);
-    libusb_release_interface(open->Device, open->InterfaceNumber);
-    libusb_close(open->Device);
+    Calls.Release(open->Claim);
     HeldPaths::Release(open->Path);
     Files.Remove(file);
 }
@@ -177,7 +225,7 @@ BulkPlatform::Handle LibusbBulkPlatform::InitializeUsb(Handle file)
 {
     if (Files.Find(file) == nullptr)
         return kNoHandle;
-    return Usbs.Add(OpenUsb{file, {}});
+    return Usbs.Add(OpenUsb{file, {}, {}});
 }
 
 void LibusbBulkPlatform::FreeUsb(Handle usb) { Usbs.Remove(usb); }
@@ -197,8 +245,9 @@ bool LibusbBulkPlatform::GetDescriptor(Handle usb, uint8_t type, uint8_t index, 
         return false;
     const auto length = static_cast<uint16_t>(std::min(capacity, kMaxControlLength));
     const DescriptorRequest request = GetDescriptorRequest(type, index, language);
-    const int result = libusb_control_transfer(open->Device, kGetDescriptorRequestType, LIBUSB_REQUEST_GET_DESCRIPTOR,
-                                               request.Value, request.Index, buffer, length, kControlTimeoutMs);
+    const int result =
+        libusb_control_transfer(open->Claim.Device, kGetDescriptorRequestType, LIBUSB_REQUEST_GET_DESCRIPTOR,
+                                request.Value, request.Index, buffer, length, kControlTimeoutMs);
     if (result < 0)
         return false;
     count = static_cast<size_t>(result);
@@ -212,14 +261,15 @@ bool LibusbBulkPlatform::WithAlternateSetting(Handle usb, uint8_t alternateSetti
     if (open == nullptr)
         return false;
     libusb_config_descriptor* config = nullptr;
-    if (libusb_get_active_config_descriptor(libusb_get_device(open->Device), &config) != LIBUSB_SUCCESS)
+    if (libusb_get_active_config_descriptor(libusb_get_device(open->Claim.Device), &config) != LIBUSB_SUCCESS)
         return false;
     bool used = false;
     for (uint8_t i = 0; i < config->bNumInterfaces && !used; ++i) {
         const libusb_interface& usbInterface = config->interface[i];
         for (int a = 0; a < usbInterface.num_altsetting && !used; ++a) {
             const libusb_interface_descriptor& setting = usbInterface.altsetting[a];
-            if (setting.bInterfaceNumber == open->InterfaceNumber && setting.bAlternateSetting == alternateSetting)
+            if (setting.bInterfaceNumber == open->Claim.InterfaceNumber
+                && setting.bAlternateSetting == alternateSetting)
                 used = use(setting);
         }
     }
@@ -256,33 +306,51 @@ bool LibusbBulkPlatform::SetPipeTimeout(Handle usb, uint8_t pipeId, uint32_t mil
     return true;
 }
 
-bool LibusbBulkPlatform::Transfer(Handle usb, uint8_t pipeId, uint8_t* bytes, size_t count, size_t& moved)
+int LibusbBulkPlatform::Transfer(const OpenUsb& usb, const OpenFile& file, uint8_t pipeId, uint8_t* bytes,
+                                 size_t count, size_t& moved)
 {
     moved = 0;
-    const OpenUsb* open = Usbs.Find(usb);
-    const OpenFile* file = FileOf(usb);
-    if (open == nullptr || file == nullptr || (bytes == nullptr && count > 0) || count > static_cast<size_t>(INT_MAX))
-        return false;
-    const auto timeout = open->PipeTimeouts.find(pipeId);
-    const uint32_t milliseconds = timeout == open->PipeTimeouts.end() ? kBoundedPipeTimeoutMs : timeout->second;
+    if (count > static_cast<size_t>(INT_MAX))
+        return LIBUSB_ERROR_INVALID_PARAM;
+    const auto timeout = usb.PipeTimeouts.find(pipeId);
+    const uint32_t milliseconds = timeout == usb.PipeTimeouts.end() ? kBoundedPipeTimeoutMs : timeout->second;
     int transferred = 0;
-    const int result = libusb_bulk_transfer(file->Device, pipeId, bytes, static_cast<int>(count), &transferred,
-                                            milliseconds);
+    const int result =
+        Calls.BulkTransfer(file.Claim.Device, pipeId, bytes, static_cast<int>(count), transferred, milliseconds);
     moved = static_cast<size_t>(std::clamp(transferred, 0, static_cast<int>(count)));
-    return result == LIBUSB_SUCCESS;
+    return result;
 }
 
 bool LibusbBulkPlatform::WritePipe(Handle usb, uint8_t pipeId, const uint8_t* bytes, size_t count, size_t& written)
 {
+    written = 0;
+    const OpenUsb* open = Usbs.Find(usb);
+    const OpenFile* file = FileOf(usb);
+    if (open == nullptr || file == nullptr || (bytes == nullptr && count > 0))
+        return false;
     // libusb takes one buffer type for both directions; an OUT transfer only reads it.
-    return Transfer(usb, pipeId, const_cast<uint8_t*>(bytes), count, written);
+    return Transfer(*open, *file, pipeId, const_cast<uint8_t*>(bytes), count, written) == LIBUSB_SUCCESS;
 }
 
 bool LibusbBulkPlatform::ReadPipe(Handle usb, uint8_t pipeId, uint8_t* buffer, size_t capacity, size_t& received)
 {
-    if (Transfer(usb, pipeId, buffer, capacity, received))
-        return true;
-    // A read that timed out or failed brought nothing, whatever part of a frame came before.
     received = 0;
-    return false;
+    OpenUsb* open = Usbs.Find(usb);
+    const OpenFile* file = FileOf(usb);
+    if (open == nullptr || file == nullptr || buffer == nullptr || capacity == 0)
+        return false;
+    std::vector<uint8_t>& kept = open->KeptBytes[pipeId];
+    if (kept.empty()) {
+        const auto packetSize = file->Claim.MaxPacketSizes.find(pipeId);
+        kept.resize(ReadTransferLength(packetSize == file->Claim.MaxPacketSizes.end() ? 0 : packetSize->second));
+        size_t moved = 0;
+        const int result = Transfer(*open, *file, pipeId, kept.data(), kept.size(), moved);
+        kept.resize(BroughtBytes(result) ? moved : 0);
+        if (kept.empty())
+            return false;
+    }
+    received = std::min(capacity, kept.size());
+    std::copy_n(kept.begin(), received, buffer);
+    kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(received));
+    return true;
 }

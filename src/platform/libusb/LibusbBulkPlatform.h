@@ -5,6 +5,7 @@
 #include "platform/PermissionNotice.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,8 +36,33 @@ public:
     };
     static DescriptorRequest GetDescriptorRequest(uint8_t type, uint8_t index, uint16_t language);
 
+    // An opened device with its vendor-specific interface claimed.
+    struct ClaimedDevice {
+        libusb_device_handle* Device = nullptr;   // nullptr: the path could not be opened or claimed
+        int InterfaceNumber = -1;
+        // Endpoint address → wMaxPacketSize, from the claimed interface's default setting.
+        std::map<uint8_t, uint16_t> MaxPacketSizes;
+        bool RefusedAccess = false;               // the system refused this program the device
+    };
+    // The libusb calls beneath an opened device. The platform makes them on the system's USB
+    // stack; a test stands in for a device with its own and drives the handle tables and the
+    // pipes through them (descriptor reads and interface queries still go to libusb).
+    struct DeviceCalls {
+        // Opens the matching device at `path` and claims its interface.
+        std::function<ClaimedDevice(const std::string& path)> Claim;
+        // Releases the interface and closes the device of a successful Claim.
+        std::function<void(const ClaimedDevice& device)> Release;
+        // libusb_bulk_transfer: LIBUSB_SUCCESS when the transfer completed, else a libusb error
+        // code; `transferred` receives the bytes that moved, also when it ended in an error.
+        std::function<int(libusb_device_handle* device, uint8_t pipeId, uint8_t* bytes, int length, int& transferred,
+                          uint32_t milliseconds)>
+            BulkTransfer;
+    };
+
     // `notice`, when given, is told of devices that match but may not be opened.
     LibusbBulkPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice = nullptr);
+    // Opened devices are claimed, released and transferred through `calls`.
+    LibusbBulkPlatform(uint16_t vendorId, uint16_t productId, DeviceCalls calls);
     ~LibusbBulkPlatform() override;
     LibusbBulkPlatform(const LibusbBulkPlatform&) = delete;
     LibusbBulkPlatform& operator=(const LibusbBulkPlatform&) = delete;
@@ -55,18 +81,28 @@ public:
     bool QueryInterfaceSettings(Handle usb, uint8_t alternateSetting, uint8_t& endpointCount) override;
     bool QueryPipe(Handle usb, uint8_t alternateSetting, uint8_t pipeIndex, PipeInfo& pipe) override;
     bool SetPipeTimeout(Handle usb, uint8_t pipeId, uint32_t milliseconds) override;
+    // A short or timed-out write reports the bytes that moved before it ended.
     bool WritePipe(Handle usb, uint8_t pipeId, const uint8_t* bytes, size_t count, size_t& written) override;
+    // Bytes kept from an earlier transfer on the pipe are handed out first, without a new
+    // transfer, as WinUSB does. Otherwise one transfer of whole packets of the IN endpoint,
+    // the fewest that hold the largest frame, whatever `capacity` is: a request that ends
+    // inside a packet lets the device's last packet overflow it. What the transfer brought
+    // counts also when libusb ended it with a time-out (a frame that fills its last packet
+    // makes the transfer wait for more) or an overflow; what does not fit into `buffer` is
+    // kept for the next reads.
     bool ReadPipe(Handle usb, uint8_t pipeId, uint8_t* buffer, size_t capacity, size_t& received) override;
 
 private:
     struct OpenFile {
-        libusb_device_handle* Device = nullptr;
-        int InterfaceNumber = 0;
+        ClaimedDevice Claim;
         std::string Path;
     };
     struct OpenUsb {
         Handle File = kNoHandle;
         std::map<uint8_t, uint32_t> PipeTimeouts;
+        // Pipe → the bytes of its last read transfer not yet handed out. They belong to the
+        // open device and go with its USB handle.
+        std::map<uint8_t, std::vector<uint8_t>> KeptBytes;
     };
 
     bool Matches(libusb_device* device) const;
@@ -76,13 +112,18 @@ private:
     // is none.
     template <class Use>
     bool WithAlternateSetting(Handle usb, uint8_t alternateSetting, Use use);
-    // One bulk transfer on `pipeId` with the pipe's time-out; false unless it completed.
-    bool Transfer(Handle usb, uint8_t pipeId, uint8_t* bytes, size_t count, size_t& moved);
+    // Opens and claims the device at `path` on the system's USB stack.
+    ClaimedDevice ClaimOnBus(const std::string& path);
+    // One bulk transfer on `pipeId` of an open device with the pipe's time-out: the libusb
+    // result, and in `moved` the bytes that moved before it ended.
+    int Transfer(const OpenUsb& usb, const OpenFile& file, uint8_t pipeId, uint8_t* bytes, size_t count,
+                 size_t& moved);
 
     uint16_t VendorId;
     uint16_t ProductId;
     std::unique_ptr<PermissionNotice> Notice;
     libusb_context* Context = nullptr;
+    DeviceCalls Calls;
     HandleTable<OpenFile> Files;
     HandleTable<OpenUsb> Usbs;
 };

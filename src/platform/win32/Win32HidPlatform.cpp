@@ -15,6 +15,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -28,11 +29,14 @@ Win32HidPlatform::~Win32HidPlatform()
         ClosePath(device);
 }
 
-std::vector<std::string> Win32HidPlatform::ListHidPaths()
+std::vector<HidNode> Win32HidPlatform::ListHidNodes()
 {
     GUID hidClass{};
     HidD_GetHidGuid(&hidClass);
-    return ListDeviceInterfaces(hidClass);
+    std::vector<HidNode> nodes;
+    for (std::string& path : ListDeviceInterfaces(hidClass))
+        nodes.push_back(HidNode{std::move(path), {}, false});
+    return nodes;
 }
 
 HidPlatform::Handle Win32HidPlatform::OpenPath(const std::string& path)

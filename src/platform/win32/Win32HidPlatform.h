@@ -13,6 +13,10 @@
 // system, and by HeldPaths as on every platform), HidD_* read the IDs and move the feature
 // reports. Windows may refuse a feature report buffer shorter than the collection's longest
 // feature report; such reports are padded with zeros to that length.
+//
+// Windows lists each top-level collection as an interface of its own and refuses a write-open
+// of a keyboard's, so that the walk in enumeration order reaches the vendor collection by
+// itself: each interface is listed as a device of its own, with no device key.
 class Win32HidPlatform : public HidPlatform {
 public:
     Win32HidPlatform() = default;
@@ -20,7 +24,7 @@ public:
     Win32HidPlatform(const Win32HidPlatform&) = delete;
     Win32HidPlatform& operator=(const Win32HidPlatform&) = delete;
 
-    std::vector<std::string> ListHidPaths() override;
+    std::vector<HidNode> ListHidNodes() override;
     Handle OpenPath(const std::string& path) override;
     bool GetAttributes(Handle device, uint16_t& vendorId, uint16_t& productId) override;
     bool SetFeature(Handle device, const uint8_t* report, size_t length) override;

@@ -53,6 +53,7 @@ uint8_t ItemIndex(const QComboBox* list) { return static_cast<uint8_t>(std::max(
 
 void TMainWin::RunOperation(const std::function<void()>& operation)
 {
+    const DeviceWork work(DeviceWorkDepth);
     SuspendPoll();
     operation();
     RefreshReadersTab();
@@ -63,7 +64,8 @@ void TMainWin::WithLinkGuard(const std::function<void()>& exchanges)
 {
     try {
         exchanges();
-    } catch (...) {
+    } catch (const WUsbErr& failure) {
+        Manager.TraceFailure(failure);
         Manager.CloseManager();
         ReportNoManager();
     }
@@ -104,6 +106,7 @@ void TMainWin::RdTabEditClick(QObject* sender)
     if (owner == Rows.end())
         return;
     const int r = static_cast<int>(owner - Rows.begin());
+    const DeviceWork work(DeviceWorkDepth);
     SuspendPoll();
     if (EnsureManager())
         WithLinkGuard([this, r] { SelectReader(r); });
@@ -112,6 +115,8 @@ void TMainWin::RdTabEditClick(QObject* sender)
 
 void TMainWin::RdIdentifyBtnClick(QObject* sender)
 {
+    // The first poll step runs before the poll is held off, with the timer still running.
+    const DeviceWork work(DeviceWorkDepth);
     if (!EnsureManager())
         return;
     const auto owner = std::find_if(Rows.begin(), Rows.end(), [sender](const ReaderRow& row) { return row.ShowBtn == sender; });
@@ -152,16 +157,27 @@ void TMainWin::SelectReader(int row)
     if (RdSelIdx >= 0 && RdSelIdx < kRowCount)
         Rows[static_cast<size_t>(RdSelIdx)].SetRowCellColour(tabcolour::WindowBackground());
     Rows[static_cast<size_t>(row)].SetRowCellColour(tabcolour::Lime);
-    RdSelIdx = row;
-
     const ReaderEntry& entry = Manager.Readers[static_cast<size_t>(row)];
+    RdSelIdx = row;
+    SelectedKey = entry.Key();
+
     if (IsG35(entry.Ident.Type)) {
         std::array<uint8_t, 8> settings{};
         std::array<uint8_t, 8> reader1{};
         std::array<uint8_t, 8> reader2{};
-        const bool haveSettings = ReadG35Page(row, kG35SettingsPage, settings);
-        const bool haveReader1 = ReadG35Page(row, kG35Reader1Page, reader1);
-        const bool haveReader2 = ReadG35Page(row, kG35Reader2Page, reader2);
+        bool haveSettings = false;
+        bool haveReader1 = false;
+        bool haveReader2 = false;
+        try {
+            haveSettings = ReadG35Page(row, kG35SettingsPage, settings);
+            haveReader1 = ReadG35Page(row, kG35Reader1Page, reader1);
+            haveReader2 = ReadG35Page(row, kG35Reader2Page, reader2);
+        } catch (const WUsbErr&) {
+            // The panel must not go on showing the reader selected before, nor offer writes
+            // to a module none of whose settings were read.
+            AbandonSelection();
+            throw;
+        }
         // A page answered with a status byte holds no data: the lists keep what they show,
         // an attached reader shows the placeholder of an unknown device.
         if (haveSettings)
@@ -186,6 +202,22 @@ bool TMainWin::ReadG35Page(int row, uint8_t pageNumber, std::array<uint8_t, 8>& 
     if (length == 1)
         return false;
     throw WUsbErr{wusberr::kBadReply, kCmdG35Read};
+}
+
+void TMainWin::AbandonSelection()
+{
+    if (RdSelIdx >= 0 && RdSelIdx < kRowCount)
+        Rows[static_cast<size_t>(RdSelIdx)].SetRowCellColour(tabcolour::WindowBackground());
+    ClearSelPanelTexts();
+    DropSelection();
+}
+
+void TMainWin::ClearSelPanelTexts()
+{
+    for (QLabel* label : {RdRdLbl, RdCfg1Rd1Lbl, RdCfg1Rd2Lbl})
+        label->clear();
+    for (QLineEdit* edit : {RdUEdit, RdUppEdit, RdMaxUppEdit, RdAddrEdit})
+        edit->clear();
 }
 
 void TMainWin::FillSelPanel(const ReaderEntry& entry)
@@ -240,8 +272,10 @@ G35Cfg TMainWin::BuildG35Cfg() const
 
 void TMainWin::SetReaderAddress()
 {
-    if (!SelectionListed())
+    if (!SelectionNamesListedReader()) {
+        ReportReaderGone();
         return;
+    }
     int address = TypedAddress(RdAddrEdit);
     // The field limits itself when it loses the focus; a button pressed without that must
     // not send more either.
@@ -257,7 +291,7 @@ void TMainWin::SetReaderAddress()
     }
     if (!EnsureManager())
         return;
-    if (!SelectionListed()) {
+    if (!SelectionNamesListedReader()) {
         ReportReaderGone();
         return;
     }
@@ -276,8 +310,10 @@ void TMainWin::WriteReaderCfg()
 void TMainWin::WriteSelectedReaderBlock(uint8_t block, ReaderCfg (TMainWin::*build)() const, const char* writtenText,
                                         const char* failedText)
 {
-    if (!SelectionListed())
+    if (!SelectionNamesListedReader()) {
+        ReportReaderGone();
         return;
+    }
     if (!EnsureManager() || !EnsureSelectedReader())
         return;
     const ReaderCfg bytes = (this->*build)();

@@ -46,7 +46,8 @@ QFont DesignFont(QStringList families, int pixels)
 // has reported it exposed, by an event; a repaint before that paints nothing, and the dialog
 // would stay blank to the end. So the window system's pending events are handled here, all but
 // what the user sends: input and requests to close a window wait until the upgrade is over.
-// The poll timer is off while an upgrade runs, so no tick can start in here.
+// The poll timer may fire in here (an upgrade offered by a poll step that an operator action
+// runs); the window skips every tick that comes while device work runs.
 void HandleWindowSystemEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 }  // namespace

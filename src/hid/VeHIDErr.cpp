@@ -1,0 +1,34 @@
+#include "hid/VeHIDErr.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* VeHIDErrText(int32_t code)
+{
+    switch (code) {
+    case vehiderr::kTooLong:
+        return "Za długi rozkaz.";
+    case vehiderr::kSystemRefused:
+        return "System odmówił raportu HID.";
+    case vehiderr::kClosed:
+        return "Nie otwarte urządzenie.";
+    case vehiderr::kBadReply:
+        return "Nieprawidłowa odpowiedź.";
+    case vehiderr::kStatusLength:
+        return "Odpowiedź statusu nie ma jednego bajtu.";
+    case vehiderr::kNotAccepted:
+        return "Brak ACK.";
+    default:
+        return "Brak opisu błędu.";
+    }
+}
+
+}  // namespace
+
+std::string FormatVeHIDErr(const VeHIDErr& error)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "%s, rozk: %c", VeHIDErrText(error.Code), static_cast<char>(error.Cmd));
+    return text;
+}
