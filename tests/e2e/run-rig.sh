@@ -9,7 +9,7 @@
 #
 # Environment: E2E_FILTER, a GoogleTest filter for the guest's programs (default all);
 # E2E_TIMEOUT, seconds the guest may run (default 600). RUN_DIR keeps console.log (the
-# guest's console) and bridge.log.
+# guest's console), bridge.log and qemu.log.
 set -uo pipefail
 if [ $# -ne 4 ]; then
   echo "usage: $0 BRIDGE GUEST_DIR SCENARIO RUN_DIR" >&2
@@ -60,7 +60,9 @@ timeout "$limit" qemu-system-x86_64 \
 qemu_status=$?
 elapsed=$(( $(date +%s) - started ))
 
-console="$run/console.log"
+# The serial console ends its lines with CR LF.
+console="$run/console.txt"
+tr -d '\r' < "$run/console.log" > "$console" 2>/dev/null
 failed=0
 if [ "$qemu_status" -ne 0 ]; then
   echo "run-rig.sh: QEMU ended with status $qemu_status (124: the guest ran past ${limit} s)"

@@ -46,8 +46,8 @@ constexpr uint16_t kSmallestFeatureData = 62;  // report 'A': 63 bytes with its 
 
 }  // namespace
 
-BridgedK17::BridgedK17(std::string name, SimK17& reader, SimHidBench& bench, Layout layout)
-    : DeviceName(std::move(name)), Reader(reader), Bench(bench), DeviceLayout(layout)
+BridgedK17::BridgedK17(std::string name, SimK17& reader, SimHidBench& bench)
+    : DeviceName(std::move(name)), Reader(reader), Bench(bench)
 {
 }
 
@@ -82,7 +82,16 @@ std::vector<uint8_t> BridgedK17::VendorReportDescriptor()
     return out;
 }
 
-uint8_t BridgedK17::VendorInterface() const { return DeviceLayout == Layout::OneInterface ? 0 : 1; }
+bool BridgedK17::OneInterface() const { return Reader.Nodes().size() == 1; }
+
+uint8_t BridgedK17::KeyboardInterface() const
+{
+    const auto& nodes = Reader.Nodes();
+    for (size_t node = 0; node < nodes.size(); ++node)
+        if (!nodes[node].VendorCollection)
+            return static_cast<uint8_t>(node);
+    return 0;
+}
 
 UsbDescriptorSet BridgedK17::Descriptors()
 {
@@ -93,42 +102,64 @@ UsbDescriptorSet BridgedK17::Descriptors()
     set.Strings[kProductIndex] = AsciiStringDescriptor("VE-K17 (simulated)");
     const UsbDescriptorSet::Endpoint keyboardIn{kKeyboardEndpoint, UsbDescriptorSet::kTypeInterrupt, kInterruptMaxPacket,
                                                 kInterruptInterval};
-    if (DeviceLayout == Layout::OneInterface) {
+    if (OneInterface()) {
         std::vector<uint8_t> both = KeyboardReportDescriptor(true);
         const std::vector<uint8_t> vendor = VendorReportDescriptor();
         both.insert(both.end(), vendor.begin(), vendor.end());
         set.Interfaces.push_back({0, kHidClass, 0, 0, {keyboardIn}, both});
-    } else {
-        set.Interfaces.push_back(
-            {KeyboardInterface(), kHidClass, kBootSubClass, kKeyboardProtocol, {keyboardIn}, KeyboardReportDescriptor(false)});
-        const UsbDescriptorSet::Endpoint vendorIn{kVendorEndpoint, UsbDescriptorSet::kTypeInterrupt, kInterruptMaxPacket,
-                                                  kInterruptInterval};
-        set.Interfaces.push_back({VendorInterface(), kHidClass, 0, 0, {vendorIn}, VendorReportDescriptor()});
+        return set;
+    }
+    // HID wants an interrupt IN endpoint on every interface; the vendor one never sends.
+    uint8_t vendorEndpoint = kVendorEndpoint;
+    const auto& nodes = Reader.Nodes();
+    for (size_t node = 0; node < nodes.size(); ++node) {
+        const auto number = static_cast<uint8_t>(node);
+        if (nodes[node].VendorCollection)
+            set.Interfaces.push_back({number, kHidClass, 0, 0,
+                                      {{vendorEndpoint++, UsbDescriptorSet::kTypeInterrupt, kInterruptMaxPacket,
+                                        kInterruptInterval}},
+                                      VendorReportDescriptor()});
+        else
+            set.Interfaces.push_back(
+                {number, kHidClass, kBootSubClass, kKeyboardProtocol, {keyboardIn}, KeyboardReportDescriptor(false)});
     }
     return set;
 }
 
 bool BridgedK17::OpenOnBench()
 {
-    if (Handle != HidPlatform::kNoHandle)
+    if (!Handles.empty())
         return true;
     OpenPath = Bench.PathOf(Reader);
-    Handle = OpenPath.empty() ? HidPlatform::kNoHandle : Bench.OpenPath(OpenPath);
-    return Handle != HidPlatform::kNoHandle;
+    if (OpenPath.empty())
+        return false;
+    for (size_t node = 0; node < Reader.Nodes().size(); ++node)
+        Handles.push_back(Bench.OpenPath(Bench.PathOf(Reader, node)));
+    return true;
+}
+
+HidPlatform::Handle BridgedK17::NodeHandle(uint8_t usbInterface)
+{
+    if (!OpenOnBench() || usbInterface >= Handles.size())
+        return HidPlatform::kNoHandle;
+    return Handles[usbInterface];
+}
+
+void BridgedK17::Forget()
+{
+    Handles.clear();
+    OpenPath.clear();
+    KeyReports.clear();
 }
 
 BridgedDevice::Presence BridgedK17::CheckPresence()
 {
     if (!Bench.IsPlugged(Reader)) {
-        Handle = HidPlatform::kNoHandle;
-        OpenPath.clear();
-        KeyReports.clear();
+        Forget();
         return Presence::Absent;
     }
     if (!OpenPath.empty() && Bench.PathOf(Reader) != OpenPath) {
-        Handle = HidPlatform::kNoHandle;
-        OpenPath.clear();
-        KeyReports.clear();
+        Forget();
         return Presence::Restarted;
     }
     return Presence::Present;
@@ -150,9 +181,7 @@ bool BridgedK17::ControlOut(const SetupPacket& setup, const uint8_t* data, size_
         const auto reportType = static_cast<uint8_t>(setup.Value >> 8);
         if (reportType == kOutputReport && usbInterface == KeyboardInterface())
             return true;  // the keyboard LEDs: the reader has none
-        if (reportType != kFeatureReport || usbInterface != VendorInterface() || !OpenOnBench())
-            return false;
-        return Bench.SetFeature(Handle, data, length);
+        return reportType == kFeatureReport && Bench.SetFeature(NodeHandle(usbInterface), data, length);
     }
     case kSetIdle:
     case kSetProtocol:
@@ -170,11 +199,11 @@ std::optional<std::vector<uint8_t>> BridgedK17::ControlIn(const SetupPacket& set
     switch (setup.Request) {
     case kGetReport: {
         const auto reportType = static_cast<uint8_t>(setup.Value >> 8);
-        if (reportType != kFeatureReport || usbInterface != VendorInterface() || setup.Length == 0 || !OpenOnBench())
+        if (reportType != kFeatureReport || setup.Length == 0)
             return std::nullopt;
         std::vector<uint8_t> report(setup.Length, 0);
         report[0] = static_cast<uint8_t>(setup.Value & 0xFF);
-        if (!Bench.GetFeature(Handle, report.data(), report.size()))
+        if (!Bench.GetFeature(NodeHandle(usbInterface), report.data(), report.size()))
             return std::nullopt;
         return report;
     }
@@ -190,7 +219,7 @@ std::optional<std::vector<uint8_t>> BridgedK17::ControlIn(const SetupPacket& set
 std::vector<uint8_t> BridgedK17::KeyboardReport(uint8_t modifiers, uint8_t usage) const
 {
     std::vector<uint8_t> report;
-    if (DeviceLayout == Layout::OneInterface)
+    if (OneInterface())
         report.push_back(kKeyboardReportId);
     report.push_back(modifiers);
     report.push_back(0);

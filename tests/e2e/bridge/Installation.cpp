@@ -247,11 +247,9 @@ std::string Installation::Declare(const Words& words)
     entry->Name = words[1];
     entry->Initial = *ident;
     entry->InitiallyPlugged = !options.Has("unplugged");
-    entry->Device = std::make_unique<SimK17>(*ident);
+    entry->Device = std::make_unique<SimK17>(*ident, layout == "one" ? SimK17::Layout::OneNode : SimK17::Layout::TwoNodes);
     ExpectStoredImage(entry->Device->Firmware(), ident->Type);
-    entry->Bridged = std::make_unique<BridgedK17>(
-        entry->Name, *entry->Device, HidBench,
-        layout == "one" ? BridgedK17::Layout::OneInterface : BridgedK17::Layout::TwoInterfaces);
+    entry->Bridged = std::make_unique<BridgedK17>(entry->Name, *entry->Device, HidBench);
     Ports.push_back(entry->Bridged.get());
     K17s.push_back(std::move(entry));
     SetPlugged(*K17s.back(), K17s.back()->InitiallyPlugged);

@@ -35,7 +35,7 @@ constexpr size_t kReplyReportLength = 63;
 size_t ListedNodes()
 {
     HidapiHidPlatform platform(kK17VendorId, kK17ProductId);
-    return platform.ListHidPaths().size();
+    return platform.ListHidNodes().size();
 }
 
 bool WaitForNodes(size_t count)
@@ -182,9 +182,13 @@ TEST_F(K17ThroughKernel, WithTwoInterfacesTheFeatureReportsGoToTheVendorNodeAndT
 
     // The keyboard interface has no feature reports: the reader stalls them.
     HidapiHidPlatform raw(kK17VendorId, kK17ProductId);
-    const auto paths = raw.ListHidPaths();
-    ASSERT_EQ(paths.size(), 2u);
-    const HidPlatform::Handle keyboard = raw.OpenPath(paths[1]);
+    const auto nodes = raw.ListHidNodes();
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0].Device, nodes[1].Device) << "one USB device";
+    const auto keyboardNode =
+        std::find_if(nodes.begin(), nodes.end(), [](const HidNode& node) { return !node.VendorCollection; });
+    ASSERT_NE(keyboardNode, nodes.end());
+    const HidPlatform::Handle keyboard = raw.OpenPath(keyboardNode->Path);
     ASSERT_NE(keyboard, HidPlatform::kNoHandle);
     uint8_t report[kReplyReportLength] = {0x41};
     EXPECT_FALSE(raw.SetFeature(keyboard, report, sizeof report));
@@ -208,10 +212,10 @@ TEST_F(K17ThroughKernel, EveryRequestReportSizeReachesTheReader)
     }
     // A report whose length does not belong to its ID is refused by the reader.
     HidapiHidPlatform raw(kK17VendorId, kK17ProductId);
-    const auto paths = raw.ListHidPaths();
-    ASSERT_EQ(paths.size(), 1u);
+    const auto nodes = raw.ListHidNodes();
+    ASSERT_EQ(nodes.size(), 1u);
     tool.Reader.Close();
-    const HidPlatform::Handle node = raw.OpenPath(paths[0]);
+    const HidPlatform::Handle node = raw.OpenPath(nodes[0].Path);
     uint8_t report[kReplyReportLength] = {0x42, 5, 0, 'M'};
     EXPECT_FALSE(raw.SetFeature(node, report, sizeof report)) << "report 'B' of 63 bytes";
 }
