@@ -25,7 +25,7 @@ modules=(
   drivers/input/evdev.ko
 )
 qt_plugin=/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqoffscreen.so
-udevadm=/usr/bin/udevadm
+udevadm=$(readlink -f /bin/udevadm)
 
 mkdir -p "$out/kernel"
 package=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-[0-9]/ { print $2; exit }')

@@ -61,24 +61,6 @@ std::vector<uint8_t> UsbDescriptorSet::Configuration() const
     return out;
 }
 
-const UsbDescriptorSet::Endpoint* UsbDescriptorSet::FindEndpoint(uint8_t endpointAddress) const
-{
-    for (const Interface& usbInterface : Interfaces)
-        for (const Endpoint& endpoint : usbInterface.Endpoints)
-            if (endpoint.Address == endpointAddress)
-                return &endpoint;
-    return nullptr;
-}
-
-uint8_t UsbDescriptorSet::InterfaceOf(uint8_t endpointAddress) const
-{
-    for (const Interface& usbInterface : Interfaces)
-        for (const Endpoint& endpoint : usbInterface.Endpoints)
-            if (endpoint.Address == endpointAddress)
-                return usbInterface.Number;
-    return 0;
-}
-
 const UsbDescriptorSet::Interface* UsbDescriptorSet::FindInterface(uint8_t number) const
 {
     const auto found = std::find_if(Interfaces.begin(), Interfaces.end(),

@@ -10,10 +10,8 @@
 // enumerates the device, and the interfaces and endpoints usbredir announces before the
 // device is connected.
 struct UsbDescriptorSet {
-    static constexpr uint8_t kTypeControl = 0;
     static constexpr uint8_t kTypeBulk = 2;
     static constexpr uint8_t kTypeInterrupt = 3;
-    static constexpr uint8_t kDirectionIn = 0x80;
     // Full speed: bulk and interrupt packets of at most 64 bytes, so that a frame of the
     // bulk link spans several packets as it does on the real device.
     static constexpr uint16_t kFullSpeedMaxPacket = 64;
@@ -43,9 +41,6 @@ struct UsbDescriptorSet {
     // The whole configuration descriptor (configuration 1, bus powered): configuration,
     // then each interface with its HID descriptor and endpoints.
     std::vector<uint8_t> Configuration() const;
-    // The interface an endpoint belongs to; 0 when no interface has it.
-    uint8_t InterfaceOf(uint8_t endpointAddress) const;
-    const Endpoint* FindEndpoint(uint8_t endpointAddress) const;
     const Interface* FindInterface(uint8_t number) const;
 };
 

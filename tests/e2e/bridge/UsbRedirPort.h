@@ -42,7 +42,6 @@ public:
     void Service(uint64_t nowMs);
     // Whether the port has work that cannot wait for socket traffic.
     bool Busy() const;
-    bool ConnectionClosed() const { return Closed; }
 
 private:
     struct PendingIn {

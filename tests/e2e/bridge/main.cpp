@@ -14,6 +14,7 @@
 
 #include <poll.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <iostream>
