@@ -341,10 +341,16 @@ std::string Installation::Step(const Words& words)
     if (verb == "plug" || verb == "unplug" || verb == "replug") {
         // A replug gives the device a new plug-in at once; the port shows the guest a detach
         // and, after a pause, a new device.
+        const auto plug = [&](bool plugged) {
+            if (manager != nullptr)
+                SetPlugged(*manager, plugged);
+            else
+                SetPlugged(*k17, plugged);
+        };
         if (verb != "plug")
-            manager ? SetPlugged(*manager, false) : SetPlugged(*k17, false);
+            plug(false);
         if (verb != "unplug")
-            manager ? SetPlugged(*manager, true) : SetPlugged(*k17, true);
+            plug(true);
         return kOk;
     }
     if (verb == "soft" && words.size() == 3) {
