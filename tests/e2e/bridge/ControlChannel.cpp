@@ -1,9 +1,9 @@
 #include "ControlChannel.h"
 
+#include "UnixListener.h"
+
 #include <cerrno>
-#include <cstring>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -27,21 +27,8 @@ void WriteAll(int fd, const std::string& text)
 }  // namespace
 
 ControlChannel::ControlChannel(const std::string& socketPath, Handler handler)
-    : SocketPath(socketPath), Step(std::move(handler))
+    : SocketPath(socketPath), Step(std::move(handler)), ListenFd(ListenOnUnixSocket(socketPath))
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.size() >= sizeof address.sun_path)
-        return;
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-    unlink(socketPath.c_str());
-    ListenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (ListenFd < 0)
-        return;
-    if (bind(ListenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(ListenFd, 1) != 0) {
-        close(ListenFd);
-        ListenFd = -1;
-    }
 }
 
 ControlChannel::~ControlChannel()

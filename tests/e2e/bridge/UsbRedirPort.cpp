@@ -1,13 +1,13 @@
 #include "UsbRedirPort.h"
 
+#include "UnixListener.h"
+
 #include <usbredirparser.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -55,21 +55,8 @@ UsbRedirPort* PortOf(void* priv) { return static_cast<UsbRedirPort*>(priv); }
 }  // namespace
 
 UsbRedirPort::UsbRedirPort(BridgedDevice& device, const std::string& socketPath, std::ostream& log)
-    : Device(device), Log(log), SocketPath(socketPath)
+    : Device(device), Log(log), SocketPath(socketPath), ListenFd(ListenOnUnixSocket(socketPath))
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.size() >= sizeof address.sun_path)
-        return;
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-    unlink(socketPath.c_str());
-    ListenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (ListenFd < 0)
-        return;
-    if (bind(ListenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(ListenFd, 1) != 0) {
-        close(ListenFd);
-        ListenFd = -1;
-    }
 }
 
 UsbRedirPort::~UsbRedirPort()

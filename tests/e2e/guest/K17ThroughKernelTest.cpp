@@ -31,6 +31,9 @@ using namespace std::chrono_literals;
 constexpr uint8_t kUnknownLetter = 'Q';
 constexpr uint8_t kUnknownCommandStatus = 0xFF;  // what the reader answers a letter it does not know
 constexpr size_t kReplyReportLength = 63;
+constexpr size_t kRequestReports = 9;  // 'A' to 'I'
+// The longest request payload: a frame of 574 bytes in report 'I' of 575.
+constexpr size_t kLargestPayload = 569;
 
 size_t ListedNodes()
 {
@@ -199,9 +202,9 @@ TEST_F(K17ThroughKernel, EveryRequestReportSizeReachesTheReader)
     Tool tool;
     ASSERT_TRUE(tool.Reader.Open());
     // The longest payload of report 'A' + k (64·k + 63 bytes), and the shortest of the next.
-    for (size_t k = 0; k < 9; ++k) {
+    for (size_t k = 0; k < kRequestReports; ++k) {
         for (const size_t length : {64 * k + 57, 64 * k + 58}) {
-            if (length > 569)
+            if (length > kLargestPayload)
                 continue;
             SCOPED_TRACE(length);
             const std::vector<uint8_t> payload(length, static_cast<uint8_t>(k));
