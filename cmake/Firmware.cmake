@@ -37,11 +37,23 @@ if(RAVUVE_FIRMWARE_DIR)
   endif()
   file(GLOB ravuve_device_images CONFIGURE_DEPENDS "${ravuve_device_dir}/*.bin")
   list(SORT ravuve_device_images)
-  if(NOT ravuve_device_images)
-    message(WARNING "RAVUVE_FIRMWARE_DIR: no *.bin file in ${ravuve_device_dir}; ravuve-config carries no firmware")
+endif()
+# A program without images still finds, lists and configures the devices; it offers no upgrade.
+if(NOT ravuve_device_images AND RAVUVE_BUILD_UI)
+  if(RAVUVE_FIRMWARE_DIR)
+    set(reason "RAVUVE_FIRMWARE_DIR: no *.bin file in ${ravuve_device_dir}")
+  else()
+    set(reason "RAVUVE_FIRMWARE_DIR is not set")
   endif()
+  message(WARNING
+    "${reason}. The ravuve-config built here carries no firmware image: it finds, lists and configures the "
+    "devices, but upgrades none of them. ravuve-bench and the tests carry stand-in images of their own. To "
+    "carry the maker's images configure with -DRAVUVE_FIRMWARE_DIR=/path/to/images (README: Using the tool "
+    "with real devices).")
 endif()
 ravuve_firmware_library(ravuve_firmware_device ${ravuve_device_images})
+# For the package description, which says when the program upgrades nothing.
+set_property(GLOBAL PROPERTY RAVUVE_DEVICE_IMAGES "${ravuve_device_images}")
 
 # The stand-ins, written at build time by a small generator: "type version blocks" each.
 set(ravuve_standin_layouts "63 2 34" "66 2 35")

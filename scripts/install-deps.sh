@@ -1,27 +1,50 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the build, the tests and ravuve-bench need.
-# With --windows also those of the Windows cross-build, whose tests run under Wine
-# (scripts/test-windows.sh); with --e2e those of the end-to-end rig of tests/e2e (QEMU,
-# usbredir, and what its guest is built from: busybox, udev, cpio; the guest's kernel package
-# is fetched with apt-get download when the guest is built).
+#   --windows  also those of the Windows cross-build, whose tests run under Wine
+#              (scripts/test-windows.sh)
+#   --package  also those that make and check the Debian package (cmake --workflow --preset
+#              package; lintian)
+#   --e2e      also those of the end-to-end rig of tests/e2e: QEMU, usbredir, and what its
+#              guest is built from (busybox, udev, cpio); the guest's kernel package is fetched
+#              with apt-get download when the guest is built
+# Runs apt-get as root, or through sudo for another user.
 set -euo pipefail
+usage="usage: $0 [--windows] [--package] [--e2e]"
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev fonts-liberation
+  qt6-base-dev libcli11-dev
   libusb-1.0-0-dev libhidapi-dev
   libgtest-dev libgmock-dev libboost-dev libbenchmark-dev
+  desktop-file-utils appstream
+  # A proportional sans-serif font for the windows: with only the metric-compatible fonts,
+  # fontconfig may answer sans-serif with a monospaced one.
+  fonts-dejavu-core fonts-liberation
 )
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64)
+package_packages=(dpkg-dev file lintian)
 e2e_packages=(qemu-system-x86 libusbredirparser-dev busybox-static udev cpio)
 for option in "$@"; do
   case "$option" in
     --windows) packages+=("${windows_packages[@]}") ;;
+    --package) packages+=("${package_packages[@]}") ;;
     --e2e) packages+=("${e2e_packages[@]}") ;;
-    *) echo "usage: $0 [--windows] [--e2e]" >&2; exit 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${packages[@]}"
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    cat >&2 <<MESSAGE
+$0: installing packages needs root, and sudo is not installed.
+Run this script as root, for example:
+  su -c 'bash $0 $*'
+or have an administrator install these packages:
+  ${packages[*]}
+MESSAGE
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${packages[@]}"

@@ -1,18 +1,20 @@
 #include "sim/SimFirmwareReceiver.h"
 
+#include "device/ByteOrder.h"
+#include "link/FirmwareBlock.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr size_t kHeaderSize = 16;
-constexpr size_t kBlockSize = 520;
-constexpr size_t kBlockPayloadSize = 2 + kBlockSize;
-constexpr size_t kEntrySize = 8;
+constexpr size_t kHeaderSize = kFirmwareHeaderSize;
+constexpr size_t kBlockSize = kFirmwareBlockSize;
+constexpr size_t kBlockPayloadSize = sizeof(BlockPayload);
+constexpr size_t kEntrySize = kDeviceTableEntrySize;
 constexpr int kTableBlocks = 4;
 constexpr size_t kEntriesPerTableBlock = 64;
 
-uint16_t Le16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
 
 }  // namespace
 
@@ -21,14 +23,14 @@ uint8_t SimFirmwareReceiver::Start(const uint8_t* header, size_t length, uint16_
     Active = false;
     if (length != kHeaderSize)
         return kRefused;
-    const uint16_t typeCode = static_cast<uint16_t>((header[0] << 8) | header[1]);
-    const uint16_t reserved = Le16(header + 6);
+    const uint16_t typeCode = byteorder::ReadBe16(header);
+    const uint16_t reserved = byteorder::ReadLe16(header + 6);
     if (typeCode != deviceType || reserved != 0)
         return kRefused;
     if (!Expected.empty() && (Expected.size() < kHeaderSize || std::memcmp(Expected.data(), header, kHeaderSize) != 0))
         return kRefused;
     std::memcpy(Header, header, kHeaderSize);
-    BlockCount = Le16(header + 4);
+    BlockCount = byteorder::ReadLe16(header + 4);
     NextBlock = 0;
     Received.clear();
     Active = true;
@@ -47,7 +49,7 @@ uint8_t SimFirmwareReceiver::Block(const uint8_t* payload, size_t length)
         Active = false;
         return kRefused;
     }
-    const int index = Le16(payload);
+    const int index = byteorder::ReadLe16(payload);
     if (!RefuseRepeats && IsRepeatOfLastBlock(index, payload + 2))
         return kAccepted;
     const int lastIndex = BlockCount - 1 + (Kind == Sequence::BusReader ? kTableBlocks : 0);

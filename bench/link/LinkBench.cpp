@@ -62,7 +62,7 @@ void EventFetchLoop(benchmark::State& state)
     ConnectedManager rig(32);
     rig.Manager.ReadReaderList();
     const std::array<uint8_t, 8> card = {1, 2, 3, 4, 5, 6, 7, 8};
-    uint8_t event[OsdpManager::kEventDataSize];
+    uint8_t event[kEventDataSize];
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < state.range(0); ++i)

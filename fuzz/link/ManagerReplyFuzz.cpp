@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (auto& transfer : Transfers(data + 1, size - 1))
         device.QueueRaw(std::move(transfer));
 
-    std::array<uint8_t, OsdpManager::kEventDataSize> event{};
+    std::array<uint8_t, kEventDataSize> event{};
     std::array<uint8_t, 16> reply{};
     const uint8_t page = 1;
     try {

@@ -1,6 +1,6 @@
 #include "sim/hid/SimHidBench.h"
 
-#include "platform/Clock.h"
+#include "clock/Clock.h"
 #include "sim/hid/SimHidDevice.h"
 
 #include <algorithm>

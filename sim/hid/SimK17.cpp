@@ -1,5 +1,7 @@
 #include "sim/hid/SimK17.h"
 
+#include "device/ByteOrder.h"
+#include "hid/K17Commands.h"
 #include "link/CommandFrame.h"
 #include "link/Crc16.h"
 #include "sim/hid/HidKeyText.h"
@@ -17,11 +19,11 @@ constexpr size_t kSmallestReport = 63;
 constexpr size_t kFrameAt = 1;
 constexpr size_t kMaxReplyPayload = VeHID::kReplyReportLength - kFrameAt - frame::kOverhead;
 
-constexpr uint8_t kIdentify = 'M';
-constexpr uint8_t kConfigPart = 'C';
-constexpr uint8_t kUpgradeStart = 'Z';
-constexpr uint8_t kUpgradeBlock = 'Y';
-constexpr uint8_t kUpgradeEnd = 'y';
+constexpr uint8_t kIdentify = Letter(K17Command::Identify);
+constexpr uint8_t kConfigPart = Letter(K17Command::WriteConfig);
+constexpr uint8_t kUpgradeStart = Letter(K17Command::UpgradeStart);
+constexpr uint8_t kUpgradeBlock = Letter(K17Command::UpgradeBlock);
+constexpr uint8_t kUpgradeEnd = Letter(K17Command::UpgradeFinish);
 
 constexpr size_t kConfigPayload = 1 + kK17ConfigPartSize;
 constexpr uint8_t kConfigParts = 2;
@@ -104,7 +106,7 @@ bool SimK17::SetFeature(size_t node, const uint8_t* report, size_t length)
         return false;
 
     ReplyReady = false;
-    const size_t frameLength = frame::ReadLe16(report + kFrameAt);
+    const size_t frameLength = byteorder::ReadLe16(report + kFrameAt);
     const bool fits = frameLength >= frame::kOverhead && frameLength + kFrameAt <= length &&
                       (frameLength + kFrameAt) / kReportStep == k;
     if (!fits || Crc16(report + kFrameAt, frameLength, kCrc16Initial) != 0) {
@@ -221,7 +223,7 @@ void SimK17::PrepareReply(uint8_t letter, const uint8_t* payload, size_t length)
     if (fault == ReplyFault::BadCrc)
         Reply[kFrameAt + frameLength - 1] ^= 0xFF;
     if (NextLengthField)
-        frame::WriteLe16(Reply.data() + kFrameAt, *std::exchange(NextLengthField, std::nullopt));
+        byteorder::WriteLe16(Reply.data() + kFrameAt, *std::exchange(NextLengthField, std::nullopt));
     ReplyReady = fault != ReplyFault::NoReply;
     if (fault == ReplyFault::UnplugBeforeGet)
         Pending = BusEvent::Unplug;

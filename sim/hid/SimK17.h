@@ -2,7 +2,7 @@
 
 #include "hid/K17Ids.h"
 #include "hid/VeK17.h"
-#include "readers/DevIdent.h"
+#include "device/DevIdent.h"
 #include "sim/SimFirmwareReceiver.h"
 #include "sim/hid/SimHidDevice.h"
 

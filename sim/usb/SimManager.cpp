@@ -1,6 +1,8 @@
 #include "sim/usb/SimManager.h"
 
+#include "device/ByteOrder.h"
 #include "link/Crc16.h"
+#include "link/ReaderEvent.h"
 #include "sim/usb/SimReader.h"
 
 #include <algorithm>
@@ -8,15 +10,8 @@
 
 namespace {
 
-constexpr uint8_t kIdentifyLetter = 'M';
-constexpr uint8_t kNoOpLetter = 'n';
-constexpr uint8_t kClockLetter = 't';
-constexpr uint8_t kListLetter = 'N';
-constexpr uint8_t kBusSpeedLetter = 'b';
-constexpr uint8_t kUpgradeStartLetter = 'Z';
-constexpr uint8_t kUpgradeBlockLetter = 'Y';
-constexpr uint8_t kUpgradeFinishLetter = 'y';
-constexpr uint8_t kPassLetters[] = {'A', 'S', 'c', 'C', 'u'};
+constexpr ReaderCommand kPassCommands[] = {ReaderCommand::SetAddress, ReaderCommand::Show, ReaderCommand::ReadPage,
+                                           ReaderCommand::WritePage, ReaderCommand::Upgrade};
 constexpr size_t kFrameOverhead = 5;  // length field, letter, CRC
 constexpr size_t kLetterAt = 2;
 constexpr size_t kPayloadAt = 3;
@@ -31,45 +26,35 @@ constexpr uint64_t kFallbackBaud = 9600;
 constexpr uint64_t kBaudUnit = 100;
 constexpr uint64_t kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
 
-uint16_t Le16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
-
-uint32_t Le32(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
-           (static_cast<uint32_t>(at[3]) << 24);
-}
-
 void AppendLe32(std::vector<uint8_t>& out, uint32_t value)
 {
-    for (size_t i = 0; i < kKeySize; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    uint8_t bytes[kKeySize];
+    byteorder::WriteLe32(bytes, value);
+    out.insert(out.end(), bytes, bytes + kKeySize);
 }
 
 // A frame of any size; the length field wraps past 65535 like a device's 16-bit counter.
 std::vector<uint8_t> BuildFrame(uint8_t letter, const std::vector<uint8_t>& payload)
 {
     const size_t total = payload.size() + kFrameOverhead;
-    std::vector<uint8_t> frame;
-    frame.reserve(total);
-    frame.push_back(static_cast<uint8_t>(total & 0xFF));
-    frame.push_back(static_cast<uint8_t>((total >> 8) & 0xFF));
-    frame.push_back(letter);
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    const uint16_t crc = Crc16(frame.data(), frame.size(), kCrc16Initial);
-    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<uint8_t>(crc >> 8));
+    std::vector<uint8_t> frame(total);
+    byteorder::WriteLe16(frame.data(), static_cast<uint16_t>(total));
+    frame[kLetterAt] = letter;
+    std::copy(payload.begin(), payload.end(), frame.begin() + kPayloadAt);
+    byteorder::WriteLe16(frame.data() + total - 2, Crc16(frame.data(), total - 2, kCrc16Initial));
     return frame;
 }
 
 // Requests may carry no payload ('M', 'n', 'N'), so five bytes are a whole request.
 bool IsWholeRequest(const uint8_t* bytes, size_t count)
 {
-    return count >= kFrameOverhead && Le16(bytes) == count && Crc16(bytes, count, kCrc16Initial) == 0;
+    return count >= kFrameOverhead && byteorder::ReadLe16(bytes) == count && Crc16(bytes, count, kCrc16Initial) == 0;
 }
 
 bool IsPassThrough(uint8_t letter)
 {
-    return std::find(std::begin(kPassLetters), std::end(kPassLetters), letter) != std::end(kPassLetters);
+    return std::any_of(std::begin(kPassCommands), std::end(kPassCommands),
+                       [letter](ReaderCommand command) { return Letter(command) == letter; });
 }
 
 std::vector<uint8_t> Status(uint8_t status) { return {status}; }
@@ -110,13 +95,13 @@ void SimManager::PushEvent(const SimReader& reader, const std::vector<uint8_t>& 
     std::vector<uint8_t> payload;
     AppendLe32(payload, reader.Key());
     payload.insert(payload.end(), data.begin(), data.end());
-    QueueFrame(kEventLetter, payload);
+    QueueFrame(Letter(ManagerCommand::Event), payload);
 }
 
 void SimManager::PushCard(const SimReader& reader, const std::array<uint8_t, 8>& number)
 {
     std::vector<uint8_t> data(kEventNumberAt + number.size(), 0);
-    data[0] = kCardEvent;
+    data[0] = kEventCard;
     std::copy(number.begin(), number.end(), data.begin() + kEventNumberAt);
     PushEvent(reader, data);
 }
@@ -124,14 +109,14 @@ void SimManager::PushCard(const SimReader& reader, const std::array<uint8_t, 8>&
 void SimManager::PushPhoneId(const SimReader& reader, const std::array<uint8_t, 8>& identifier)
 {
     std::vector<uint8_t> data(kEventNumberAt + identifier.size(), 0);
-    data[0] = kPhoneIdEvent;
+    data[0] = kEventPhoneId;
     std::copy(identifier.begin(), identifier.end(), data.begin() + kEventNumberAt);
     PushEvent(reader, data);
 }
 
 void SimManager::PushPin(const SimReader& reader, const std::string& pin)
 {
-    std::vector<uint8_t> data{kPinEvent};
+    std::vector<uint8_t> data{kEventPin};
     data.insert(data.end(), pin.begin(), pin.end());
     data.push_back(0);
     PushEvent(reader, data);
@@ -139,10 +124,10 @@ void SimManager::PushPin(const SimReader& reader, const std::string& pin)
 
 void SimManager::PushStatus(const SimReader& reader, uint8_t tamperBits, uint8_t powerBits)
 {
-    PushEvent(reader, {kStatusEvent, tamperBits, powerBits});
+    PushEvent(reader, {kEventStatus, tamperBits, powerBits});
 }
 
-void SimManager::PushListChanged(const SimReader& reader) { PushEvent(reader, {kListChangedEvent}); }
+void SimManager::PushListChanged(const SimReader& reader) { PushEvent(reader, {kEventListChanged}); }
 
 void SimManager::PowerDown()
 {
@@ -230,7 +215,7 @@ void SimManager::Forward(uint8_t letter, const uint8_t* payload, size_t length, 
 {
     if (length < kKeySize)
         return;  // no key: nobody to forward to
-    const uint32_t key = Le32(payload);
+    const uint32_t key = byteorder::ReadLe32(payload);
     uint32_t faults = hits.Faults;
     std::optional<std::vector<uint8_t>> answer = hits.Payload;
     if (!answer) {
@@ -252,37 +237,37 @@ void SimManager::Forward(uint8_t letter, const uint8_t* payload, size_t length, 
 
 std::optional<std::vector<uint8_t>> SimManager::CarryOut(uint8_t letter, const uint8_t* payload, size_t length)
 {
-    switch (letter) {
-    case kIdentifyLetter: {
+    switch (static_cast<ManagerCommand>(letter)) {
+    case ManagerCommand::Identify: {
         std::vector<uint8_t> ident(kIdentSize);
         Identity.ToBytes(ident.data());
         return ident;
     }
-    case kNoOpLetter:
+    case ManagerCommand::NoOp:
         ++NoOps;
         return Status(length == 0 ? kStatusAccepted : kStatusRefused);
-    case kClockLetter:
+    case ManagerCommand::SetClock:
         if (length != kClockPayloadSize)
             return Status(kStatusRefused);
-        ClockValue = Le32(payload);
+        ClockValue = byteorder::ReadLe32(payload);
         return Status(kStatusAccepted);
-    case kListLetter:
+    case ManagerCommand::ReadList:
         return OsdpBus.ServeList();
-    case kBusSpeedLetter: {
+    case ManagerCommand::SetBusSpeed: {
         if (length != kSpeedPayloadSize)
             return Status(kStatusRefused);
-        const uint16_t speed = Le16(payload);
+        const uint16_t speed = byteorder::ReadLe16(payload);
         if (std::find(kBusSpeeds.begin(), kBusSpeeds.end(), speed) == kBusSpeeds.end())
             return Status(kStatusRefused);
         Identity.Aux = speed;
         OsdpBus.SetSpeed(speed);
         return Status(kStatusAccepted);
     }
-    case kUpgradeStartLetter:
+    case ManagerCommand::UpgradeStart:
         return Status(Receiver.Start(payload, length, Identity.Type));
-    case kUpgradeBlockLetter:
+    case ManagerCommand::UpgradeBlock:
         return Status(Receiver.Block(payload, length));
-    case kUpgradeFinishLetter: {
+    case ManagerCommand::UpgradeFinish: {
         const uint8_t status = Receiver.Finish(payload, length, Identity.Nr);
         if (const auto version = Receiver.TakeInstalledVersion()) {
             SoftAfterRestart = *version;
@@ -302,12 +287,9 @@ void SimManager::Reply(uint8_t letter, const std::vector<uint8_t>& body, uint32_
         BuildFrame(has(SimFault::WrongLetter) ? letter : static_cast<uint8_t>(letter | kReplyBit), body);
     if (has(SimFault::WrongLength)) {
         // The CRC covers the lying field, so that only the length check can find the fault.
-        const auto lying = static_cast<uint16_t>(Le16(frame.data()) + SimFaultPlan::kWrongLengthExtra);
-        frame[0] = static_cast<uint8_t>(lying & 0xFF);
-        frame[1] = static_cast<uint8_t>(lying >> 8);
-        const uint16_t crc = Crc16(frame.data(), frame.size() - 2, kCrc16Initial);
-        frame[frame.size() - 2] = static_cast<uint8_t>(crc & 0xFF);
-        frame[frame.size() - 1] = static_cast<uint8_t>(crc >> 8);
+        const auto lying = static_cast<uint16_t>(byteorder::ReadLe16(frame.data()) + SimFaultPlan::kWrongLengthExtra);
+        byteorder::WriteLe16(frame.data(), lying);
+        byteorder::WriteLe16(frame.data() + frame.size() - 2, Crc16(frame.data(), frame.size() - 2, kCrc16Initial));
     }
     if (has(SimFault::BadCrc))
         frame.back() = static_cast<uint8_t>(~frame.back());

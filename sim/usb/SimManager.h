@@ -1,6 +1,7 @@
 #pragma once
 
-#include "readers/DevIdent.h"
+#include "device/DevIdent.h"
+#include "link/ManagerCommands.h"
 #include "sim/SimFirmwareReceiver.h"
 #include "sim/usb/SimFaults.h"
 #include "sim/usb/SimOsdpBus.h"
@@ -38,12 +39,6 @@ class SimManager {
 public:
     static constexpr uint8_t kStatusAccepted = 0;
     static constexpr uint8_t kStatusRefused = 1;
-    static constexpr uint8_t kEventLetter = 'e';
-    static constexpr uint8_t kCardEvent = 0;
-    static constexpr uint8_t kPhoneIdEvent = 4;
-    static constexpr uint8_t kPinEvent = 6;
-    static constexpr uint8_t kStatusEvent = 8;
-    static constexpr uint8_t kListChangedEvent = 254;
     // The bus speeds 'b' accepts, in units of 100 baud.
     static constexpr std::array<uint16_t, 6> kBusSpeeds = {96, 192, 384, 576, 1152, 2304};
 

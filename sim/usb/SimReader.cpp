@@ -1,18 +1,15 @@
 #include "sim/usb/SimReader.h"
 
+#include "device/ByteOrder.h"
+#include "link/FirmwareBlock.h"
+#include "link/ManagerCommands.h"
+
 #include <cstring>
 
 namespace {
 
-constexpr uint8_t kAddressLetter = 'A';
-constexpr uint8_t kShowLetter = 'S';
-constexpr uint8_t kReadPageLetter = 'c';
-constexpr uint8_t kWritePageLetter = 'C';
-constexpr uint8_t kUpgradeLetter = 'u';
 constexpr uint8_t kShowYourself = 5;
 constexpr uint8_t kReaderOptionsPage = 0;
-constexpr size_t kUpgradeHeaderSize = 16;
-constexpr size_t kUpgradeBlockSize = 2 + 520;
 constexpr uint8_t kHighestOfflineState = 2;
 // The list record after the 8-byte identity.
 constexpr size_t kCapFlagsAt = 8;
@@ -22,12 +19,6 @@ constexpr size_t kStateAt = 17;
 constexpr size_t kSupplyUAt = 18;
 constexpr size_t kSupplyUppAt = 20;
 constexpr size_t kSupplyMaxUppAt = 21;
-
-void PutLe16(uint8_t* at, uint16_t value)
-{
-    at[0] = static_cast<uint8_t>(value & 0xFF);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
 
 }  // namespace
 
@@ -49,12 +40,11 @@ void SimReader::SetSupply(uint16_t voltage, uint8_t ripple, uint8_t maxRipple)
 void SimReader::WriteListRecord(uint8_t* record) const
 {
     Identity.ToBytes(record);
-    for (size_t i = 0; i < sizeof Capabilities; ++i)
-        record[kCapFlagsAt + i] = static_cast<uint8_t>(Capabilities >> (8 * i));
-    PutLe16(record + kBusSpeedAt, Speed);
+    byteorder::WriteLe32(record + kCapFlagsAt, Capabilities);
+    byteorder::WriteLe16(record + kBusSpeedAt, Speed);
     std::memcpy(record + kOptionsAt, OptionBytes.data(), OptionBytes.size());
     record[kStateAt] = State();
-    PutLe16(record + kSupplyUAt, SupplyU);
+    byteorder::WriteLe16(record + kSupplyUAt, SupplyU);
     record[kSupplyUppAt] = SupplyUpp;
     record[kSupplyMaxUppAt] = SupplyMaxUpp;
 }
@@ -83,22 +73,22 @@ std::optional<std::vector<uint8_t>> SimReader::Receive(uint8_t letter, const uin
 
 std::optional<std::vector<uint8_t>> SimReader::CarryOut(uint8_t letter, const uint8_t* payload, size_t length)
 {
-    switch (letter) {
-    case kAddressLetter:
+    switch (static_cast<ReaderCommand>(letter)) {
+    case ReaderCommand::SetAddress:
         if (length != 1)
             return std::vector<uint8_t>{kStatusRefused};
         SetAddress(payload[0]);
         return std::vector<uint8_t>{kStatusAccepted};
-    case kShowLetter:
+    case ReaderCommand::Show:
         if (length != 1 || payload[0] != kShowYourself)
             return std::vector<uint8_t>{kStatusRefused};
         ++Shows;
         return std::vector<uint8_t>{kStatusAccepted};
-    case kReadPageLetter:
+    case ReaderCommand::ReadPage:
         if (length != 1)
             return std::vector<uint8_t>{kStatusRefused};
         return ReadPage(payload[0]);
-    case kWritePageLetter:
+    case ReaderCommand::WritePage:
         if (length != 1 + kConfigBlockSize)
             return std::vector<uint8_t>{kStatusRefused};
         if (payload[0] != kReaderOptionsPage)
@@ -106,7 +96,7 @@ std::optional<std::vector<uint8_t>> SimReader::CarryOut(uint8_t letter, const ui
         std::memcpy(Config.data(), payload + 1, kConfigBlockSize);
         std::memcpy(OptionBytes.data(), payload + 1, OptionBytes.size());
         return std::vector<uint8_t>{kStatusAccepted};
-    case kUpgradeLetter:
+    case ReaderCommand::Upgrade:
         return Upgrade(payload, length);
     default:
         return std::nullopt;
@@ -116,9 +106,9 @@ std::optional<std::vector<uint8_t>> SimReader::CarryOut(uint8_t letter, const ui
 std::vector<uint8_t> SimReader::Upgrade(const uint8_t* payload, size_t length)
 {
     uint8_t status = kStatusRefused;
-    if (length == kUpgradeHeaderSize)
+    if (length == kFirmwareHeaderSize)
         status = Receiver.Start(payload, length, Identity.Type);
-    else if (length == kUpgradeBlockSize)
+    else if (length == sizeof(BlockPayload))
         status = Receiver.Block(payload, length);
     if (const auto version = Receiver.TakeInstalledVersion()) {
         SoftAfterRestart = *version;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "readers/DevIdent.h"
+#include "device/DevIdent.h"
 #include "sim/SimFirmwareReceiver.h"
 #include "sim/usb/SimFaults.h"
 

@@ -1,6 +1,6 @@
 #include "sim/usb/SimUsbBench.h"
 
-#include "platform/Clock.h"
+#include "clock/Clock.h"
 #include "sim/usb/SimManager.h"
 
 #include <algorithm>

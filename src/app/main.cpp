@@ -1,36 +1,76 @@
-// ravuve-config: the tool on the real devices. It takes no command-line arguments and keeps
-// no state of its own; everything it shows comes from the devices.
+// ravuve-config: the tool on the real devices. Without arguments it opens the window; it keeps
+// no state of its own, and everything it shows comes from the devices. The command line is read
+// before Qt starts, so that --version and --help answer without a display.
+#include "BuildSettings.h"
 #include "app/TMainWin.h"
+#include "diag/MsgDlgs.h"
 #include "diag/ui/QtMessagePresenter.h"
 #include "platform/PlatformBackends.h"
 #include "platform/SystemClock.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
+#include <CLI/CLI.hpp>
+
 #include <QApplication>
 #include <QMessageBox>
 
 #include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
 
 namespace {
 
 constexpr int kStartFailed = 1;
+// A command line the program does not understand, as most tools report it.
+constexpr int kUsageError = 2;
+
+constexpr const char* kProgramName = "ravuve-config";
+constexpr const char* kDescription =
+    "RaVUVE Config: configuration and service of RaVUVE access-control devices.\n"
+    "Without options it opens its window.";
+
+// Empty when the window is to open. Otherwise the program's exit code: 0 after --version or
+// --help have printed to standard output, kUsageError after the fault and the usage have gone
+// to standard error.
+std::optional<int> ReadCommandLine(CLI::App& commandLine, int argc, char* argv[])
+{
+    try {
+        commandLine.parse(argc, argv);
+    } catch (const CLI::Success& answered) {
+        return commandLine.exit(answered);
+    } catch (const CLI::ParseError& fault) {
+        std::cerr << kProgramName << ": " << fault.what() << "\n\n" << commandLine.help();
+        return kUsageError;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    CLI::App commandLine(kDescription, kProgramName);
+    commandLine.set_version_flag("--version", std::string(kProgramName) + " " + RAVUVE_VERSION_TEXT,
+                                 "Print the version and exit");
+    if (const std::optional<int> exitCode = ReadCommandLine(commandLine, argc, argv))
+        return *exitCode;
+
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QString());
     QtMessagePresenter presenter;
     SetMessagePresenter(&presenter);
     try {
-        const auto bulk = CreateBulkPlatform();
-        const auto hid = CreateHidPlatform();
+        // A device that is there but may not be opened is told of in a box; the poll step that
+        // meets it runs with the poll timer off until the box is closed.
+        const auto tellRefusal = [](const std::string& text) { InfoBox(text); };
+        const auto bulk = CreateBulkPlatform(tellRefusal);
+        const auto hid = CreateHidPlatform(tellRefusal);
         SystemClock clock;
-        TMainWin mainWin({*bulk, *hid, clock});
-        TUpgradeInfoBx upgradeInfoBx(&mainWin, StoredFirmware(), clock);
-        mainWin.SetUpgradeInfoBx(&upgradeInfoBx);
+        TMainWin mainWin({*bulk, *hid, clock, StoredFirmware()});
+        TUpgradeInfoBx upgradeInfoBx(&mainWin);
+        mainWin.SetUpgradeView(upgradeInfoBx);
         mainWin.show();
         QApplication::exec();
     } catch (const std::exception& failure) {

@@ -1,9 +1,12 @@
 #include "hid/VeHID.h"
 
+#include "device/ByteOrder.h"
 #include "diag/TraceSet.h"
 #include "hid/HidNodeChoice.h"
+#include "hid/K17Commands.h"
 #include "hid/VeHIDErr.h"
 #include "link/CommandFrame.h"
+#include "link/FirmwareBlock.h"
 #include "link/Crc16.h"
 
 #include <algorithm>
@@ -18,9 +21,6 @@ constexpr size_t kReplyLetterAt = kFrameAt + frame::kLetterAt;
 // A reply frame fills at most the 62 bytes of report 'A' behind its ID.
 constexpr size_t kMinReplyFrame = frame::kOverhead;
 constexpr size_t kMaxReplyFrame = VeHID::kReplyReportLength - kFrameAt;
-constexpr uint8_t kIdentifyLetter = 'M';
-constexpr uint8_t kBlockLetter = 'Y';
-constexpr size_t kBlockIndexSize = 2;
 constexpr size_t kStatusLength = 1;
 
 [[noreturn]] void Fail(int32_t code, uint8_t letter = 0) { throw VeHIDErr{code, letter}; }
@@ -66,7 +66,7 @@ void VeHID::Close()
 
 void VeHID::SendReport(const uint8_t* report, size_t length)
 {
-    Trace.TraceData(TraceSet::kToDevice, frame::ReadLe16(report + kFrameAt), report + kFrameAt, Ident.Nr,
+    Trace.TraceData(TraceSet::kToDevice, byteorder::ReadLe16(report + kFrameAt), report + kFrameAt, Ident.Nr,
                     TraceSet::kTraceClass);
     if (!Platform.SetFeature(Handle, report, length))
         Fail(vehiderr::kSystemRefused);
@@ -77,7 +77,7 @@ void VeHID::ReceiveReport(uint8_t* report, size_t length)
     if (!Platform.GetFeature(Handle, report, length))
         Fail(vehiderr::kSystemRefused);
     // The count is the frame's own length field, unchecked here; the sink bounds its reading.
-    Trace.TraceData(TraceSet::kFromDevice, frame::ReadLe16(report + kFrameAt), report + kFrameAt, Ident.Nr,
+    Trace.TraceData(TraceSet::kFromDevice, byteorder::ReadLe16(report + kFrameAt), report + kFrameAt, Ident.Nr,
                     TraceSet::kTraceClass);
 }
 
@@ -97,7 +97,7 @@ size_t VeHID::Exchange(uint8_t letter, size_t length, const uint8_t* payload, si
     report[0] = kReplyReportId;
     ReceiveReport(report, kReplyReportLength);
 
-    const size_t replyFrame = frame::ReadLe16(report + kFrameAt);
+    const size_t replyFrame = byteorder::ReadLe16(report + kFrameAt);
     const bool valid = report[0] == kReplyReportId && report[kReplyLetterAt] == (letter | frame::kReplyBit) &&
                        replyFrame >= kMinReplyFrame && replyFrame <= kMaxReplyFrame &&
                        Crc16(report + kFrameAt, replyFrame, kCrc16Initial) == 0;
@@ -131,7 +131,7 @@ uint8_t VeHID::CommandStatus(uint8_t letter, size_t length, const uint8_t* paylo
 void VeHID::Identify()
 {
     uint8_t record[DevIdent::kSize] = {};
-    const size_t received = Exchange(kIdentifyLetter, 0, nullptr, sizeof record, record);
+    const size_t received = Exchange(Letter(K17Command::Identify), 0, nullptr, sizeof record, record);
     // A reader that sends a shorter record is accepted; the bytes behind its payload are the
     // reply's CRC and padding, not identity, so they count as zero.
     IdentComplete = received >= sizeof record;
@@ -142,10 +142,18 @@ void VeHID::Identify()
 
 void VeHID::TraceFailure(const VeHIDErr& failure) { Trace.TraceText(FormatVeHIDErr(failure).c_str()); }
 
+void VeHID::StartUpgrade(const uint8_t* header)
+{
+    Command(Letter(K17Command::UpgradeStart), kFirmwareHeaderSize, header);
+}
+
 void VeHID::WriteBlock(uint16_t index, const uint8_t* block)
 {
-    uint8_t payload[kBlockIndexSize + kFirmwareBlockSize];
-    frame::WriteLe16(payload, index);
-    std::memcpy(payload + kBlockIndexSize, block, kFirmwareBlockSize);
-    Command(kBlockLetter, sizeof payload, payload);
+    const BlockPayload payload = MakeBlockPayload(index, block);
+    Command(Letter(K17Command::UpgradeBlock), payload.size(), payload.data());
+}
+
+void VeHID::FinishUpgrade(const uint8_t* tableEntry)
+{
+    Command(Letter(K17Command::UpgradeFinish), kDeviceTableEntrySize, tableEntry);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "hid/HidPlatform.h"
-#include "readers/DevIdent.h"
+#include "device/DevIdent.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,6 @@ public:
     static constexpr size_t kReplyReportLength = 63;
     static constexpr uint8_t kReplyReportId = 0x41;
     static constexpr size_t kMaxRequestFrame = 574;
-    static constexpr size_t kFirmwareBlockSize = 520;
 
     VeHID(uint16_t vendorId, uint16_t productId, TraceSet& trace, HidPlatform& platform);
     ~VeHID();
@@ -46,8 +45,12 @@ public:
     // Whether the last Identify reply held the whole identity record. False while closed and
     // after a shorter reply: Ident's zero-filled words are then no version to compare with.
     bool IdentityComplete() const { return IdentComplete; }
-    // 'Y': one firmware block of kFirmwareBlockSize bytes.
+    // The reader's firmware upgrade: 'Z' with the image's 16-byte header, 'Y' with each
+    // firmware block of kFirmwareBlockSize bytes, 'y' with the reader's 8-byte table entry.
+    // Each reply must be one byte 0, else code 7.
+    void StartUpgrade(const uint8_t* header);
     void WriteBlock(uint16_t index, const uint8_t* block);
+    void FinishUpgrade(const uint8_t* tableEntry);
     // Passes the failure's text to the trace sink, so that a catcher that closes the link
     // silently still leaves its reason.
     void TraceFailure(const VeHIDErr& failure);

@@ -1,5 +1,7 @@
 #include "hid/VeK17.h"
 
+#include "hid/K17Commands.h"
+
 #include <cstring>
 
 const std::array<uint8_t, 14> K17KeyCodes = {
@@ -28,7 +30,6 @@ constexpr size_t kEndCharByte = 13;
 constexpr size_t kEnterByte = 15;
 constexpr uint8_t kEnterBit = 0x80;
 
-constexpr uint8_t kConfigLetter = 'C';
 constexpr uint8_t kPartIndexMask = 0x03;
 constexpr uint8_t kAccepted = 0;
 
@@ -56,5 +57,5 @@ bool VeK17::WriteConfigPart(uint8_t part, const uint8_t* bytes)
     uint8_t payload[1 + kK17ConfigPartSize];
     payload[0] = static_cast<uint8_t>(part & kPartIndexMask);
     std::memcpy(payload + 1, bytes, kK17ConfigPartSize);
-    return CommandStatus(kConfigLetter, sizeof payload, payload) == kAccepted;
+    return CommandStatus(Letter(K17Command::WriteConfig), sizeof payload, payload) == kAccepted;
 }

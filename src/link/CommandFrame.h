@@ -15,13 +15,6 @@ inline constexpr uint8_t kReplyBit = 0x80;
 inline constexpr size_t kLetterAt = 2;
 inline constexpr size_t kPayloadAt = 3;
 
-inline uint16_t ReadLe16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
-inline void WriteLe16(uint8_t* at, uint16_t value)
-{
-    at[0] = static_cast<uint8_t>(value & 0xFF);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
 // Builds the frame into `out`, which holds at least length + kOverhead bytes; returns the
 // frame length, or 0 (nothing written) when the payload is longer than kMaxPayload.
 size_t Build(uint8_t letter, const uint8_t* payload, size_t length, uint8_t* out);

@@ -1,5 +1,6 @@
 #include "link/FrameAssembler.h"
 
+#include "device/ByteOrder.h"
 #include "link/CommandFrame.h"
 #include "link/Crc16.h"
 
@@ -18,7 +19,7 @@ size_t ClaimedLength(const uint8_t* bytes, size_t count)
 {
     if (count < kLengthFieldSize)
         return 0;
-    const size_t length = frame::ReadLe16(bytes);
+    const size_t length = byteorder::ReadLe16(bytes);
     return length > frame::kOverhead && length <= frame::kMaxLength ? length : 0;
 }
 

@@ -1,66 +1,30 @@
 #include "link/OsdpManager.h"
 
-#include "link/CommandFrame.h"
+#include "clock/Clock.h"
+#include "device/ByteOrder.h"
+#include "link/FirmwareBlock.h"
+#include "link/ManagerCommands.h"
+#include "link/ReaderSettings.h"
 #include "link/WUsbErr.h"
-#include "platform/Clock.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr uint8_t kNoOpLetter = 'n';
-constexpr uint8_t kClockLetter = 't';
-constexpr uint8_t kListLetter = 'N';
-constexpr uint8_t kEventLetter = 'e';
-constexpr uint8_t kConfigLetter = 'C';
-constexpr uint8_t kReaderBlockLetter = 'u';
 constexpr uint8_t kStatusAccepted = 0;
 constexpr size_t kStatusLength = 1;
 constexpr size_t kKeySize = 4;
 constexpr size_t kClockPayloadSize = 4;
-constexpr size_t kListCapacity = OsdpManager::kListRecordSize * OsdpManager::kMaxReaders;
-constexpr size_t kEventCapacity = kKeySize + OsdpManager::kEventDataSize;
-constexpr size_t kConfigBlockSize = 8;
-// A list state above this value means online.
-constexpr uint8_t kHighestOfflineState = 2;
-
-// The reader list record.
-constexpr size_t kRecordCapFlagsAt = 8;
-constexpr size_t kRecordBusSpeedAt = 12;
-constexpr size_t kRecordOption0At = 14;
-constexpr size_t kRecordOption1At = 15;
-constexpr size_t kRecordOption2At = 16;
-constexpr size_t kRecordStateAt = 17;
-constexpr size_t kRecordSupplyUAt = 18;
-constexpr size_t kRecordSupplyUppAt = 20;
-constexpr size_t kRecordSupplyMaxUppAt = 21;
+constexpr size_t kListCapacity = kListRecordSize * OsdpManager::kMaxReaders;
+constexpr size_t kEventCapacity = kKeySize + kEventDataSize;
+// The reader makes itself known to the operator.
+constexpr uint8_t kShowYourself = 5;
 
 // The file time counts from 1601, the manager's clock from 1970.
 constexpr uint32_t kUnixEpochInFileTimeSeconds = static_cast<uint32_t>(kFileTimeToUnixSeconds);
 
 [[noreturn]] void Fail(int32_t code, uint8_t letter) { throw WUsbErr{code, letter}; }
-
-uint32_t ReadLe32(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
-           (static_cast<uint32_t>(at[3]) << 24);
-}
-
-void WriteLe32(uint8_t* at, uint32_t value)
-{
-    for (size_t i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// Stores `value` into `field` when it differs; true when it did.
-bool Store(uint32_t& field, uint32_t value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
 
 // The number of entries that a (public, writable) ReaderCount really covers.
 size_t ListedCount(int32_t readerCount)
@@ -69,29 +33,6 @@ size_t ListedCount(int32_t readerCount)
 }
 
 }  // namespace
-
-bool UpdateEntry(ReaderEntry& entry, const uint8_t* record)
-{
-    const DevIdent ident = DevIdent::FromBytes(record);
-    if (ident.Key() == 0 && entry.Key() == 0)
-        return false;
-    bool changed = AssignIdent(entry.Ident, ident);
-    changed |= Store(entry.CapFlags, ReadLe32(record + kRecordCapFlagsAt));
-    changed |= Store(entry.BusSpeed, frame::ReadLe16(record + kRecordBusSpeedAt));
-    changed |= Store(entry.Option0, record[kRecordOption0At]);
-    changed |= Store(entry.Option1, record[kRecordOption1At]);
-    changed |= Store(entry.Option2, record[kRecordOption2At]);
-    const bool online = record[kRecordStateAt] > kHighestOfflineState;
-    if (entry.Online != online) {
-        entry.Online = online;
-        changed = true;
-    }
-    // The poll shows the selected reader's supply values on every tick, so they are no change.
-    entry.SupplyU = frame::ReadLe16(record + kRecordSupplyUAt);
-    entry.SupplyUpp = record[kRecordSupplyUppAt];
-    entry.SupplyMaxUpp = record[kRecordSupplyMaxUppAt];
-    return changed;
-}
 
 uint32_t ManagerClockSeconds(uint64_t fileTimeUtc)
 {
@@ -103,7 +44,7 @@ OsdpManager::OsdpManager(const UsbGuid& interfaceGuid, TraceSet& trace, BulkPlat
     : VeWUsbBulkD(interfaceGuid, trace, platform), Time(clock)
 {
     // Events pushed while a command waits for its reply wait for the next event fetch.
-    KeepUnaskedFrames(kEventLetter);
+    KeepUnaskedFrames(Letter(ManagerCommand::Event));
 }
 
 // The WUsbBulkD destructor closes the link.
@@ -112,11 +53,11 @@ OsdpManager::~OsdpManager() = default;
 void OsdpManager::StartConnection()
 {
     Identify();
-    Command(kNoOpLetter, nullptr, 0, kCommandTimeoutMs);
+    Command(Letter(ManagerCommand::NoOp), nullptr, 0, kCommandTimeoutMs);
     ClearReaders();
     uint8_t now[kClockPayloadSize];
-    WriteLe32(now, ManagerClockSeconds(Time.FileTimeUtc()));
-    Command(kClockLetter, now, sizeof now, kCommandTimeoutMs);
+    byteorder::WriteLe32(now, ManagerClockSeconds(Time.FileTimeUtc()));
+    Command(Letter(ManagerCommand::SetClock), now, sizeof now, kCommandTimeoutMs);
 }
 
 uint32_t OsdpManager::ReadReaderList()
@@ -124,9 +65,10 @@ uint32_t OsdpManager::ReadReaderList()
     MaxAddress = 0;
     AnyOnline = false;
     uint8_t list[kListCapacity];
-    const size_t length = Exchange(kListLetter, nullptr, 0, list, sizeof list, kCommandTimeoutMs);
+    const uint8_t letter = Letter(ManagerCommand::ReadList);
+    const size_t length = Exchange(letter, nullptr, 0, list, sizeof list, kCommandTimeoutMs);
     if (length < kListRecordSize || length > kListCapacity || length % kListRecordSize != 0)
-        Fail(wusberr::kBadReply, kListLetter);
+        Fail(wusberr::kBadReply, letter);
     ReaderCount = static_cast<int32_t>(length / kListRecordSize);
 
     uint32_t mask = 0;
@@ -157,10 +99,10 @@ uint16_t OsdpManager::FetchEvent(uint8_t* buffer)
 {
     SetPipeTimeout(kEventTimeoutMs);
     uint8_t payload[kEventCapacity];
-    const size_t length = WaitReply(kEventLetter, payload, sizeof payload);
+    const size_t length = WaitReply(Letter(ManagerCommand::Event), payload, sizeof payload);
     if (length < kKeySize)
         return kNoEvent;
-    const uint32_t key = ReadLe32(payload);
+    const uint32_t key = byteorder::ReadLe32(payload);
     // A short event leaves zeros, not the bytes of an earlier one, behind its data.
     const size_t data = std::min(length - kKeySize, kEventDataSize);
     std::memcpy(buffer, payload + kKeySize, data);
@@ -189,7 +131,7 @@ size_t OsdpManager::PassExchange(int index, uint8_t letter, const uint8_t* paylo
     // payload; its reply carries the same key in front. A request payload over
     // kMaxPassPayload stays over the frame's limit here, so that nothing is sent.
     uint8_t keyed[kKeySize + kMaxPassPayload + 1];
-    WriteLe32(keyed, Readers[static_cast<size_t>(index)].Key());
+    byteorder::WriteLe32(keyed, Readers[static_cast<size_t>(index)].Key());
     const size_t taken = std::min(length, kMaxPassPayload + 1);
     if (taken > 0)
         std::memcpy(keyed + kKeySize, payload, taken);
@@ -227,18 +169,17 @@ uint8_t OsdpManager::PassStatus(int index, uint8_t letter, const uint8_t* payloa
 
 bool OsdpManager::WriteReaderConfig(int index, uint8_t page, const uint8_t* bytes)
 {
-    uint8_t payload[1 + kConfigBlockSize];
+    uint8_t payload[1 + kSettingsBlockSize];
     payload[0] = page;
-    std::memcpy(payload + 1, bytes, kConfigBlockSize);
-    return PassStatus(index, kConfigLetter, payload, sizeof payload) == kStatusAccepted;
+    std::memcpy(payload + 1, bytes, kSettingsBlockSize);
+    return PassStatus(index, Letter(ReaderCommand::WritePage), payload, sizeof payload) == kStatusAccepted;
 }
 
 bool OsdpManager::WriteReaderConfigAll(const uint8_t* bytes)
 {
-    constexpr uint8_t kReaderOptionsPage = 0;
     bool result = true;
     for (size_t i = 0; i < ListedCount(ReaderCount); ++i)
-        if (Readers[i].Online && !WriteReaderConfig(static_cast<int>(i), kReaderOptionsPage, bytes))
+        if (Readers[i].Online && !WriteReaderConfig(static_cast<int>(i), kReaderOptionsBlock, bytes))
             result = false;
     return result;
 }
@@ -246,7 +187,39 @@ bool OsdpManager::WriteReaderConfigAll(const uint8_t* bytes)
 uint8_t OsdpManager::WriteReaderBlock(int index, uint16_t block, const uint8_t* bytes)
 {
     const BlockPayload payload = MakeBlockPayload(block, bytes);
-    return PassStatus(index, kReaderBlockLetter, payload.data(), payload.size());
+    return PassStatus(index, Letter(ReaderCommand::Upgrade), payload.data(), payload.size());
+}
+
+void OsdpManager::SetBusSpeed(uint32_t baud)
+{
+    const std::array<uint8_t, 2> payload = BusSpeedPayload(baud);
+    Command(Letter(ManagerCommand::SetBusSpeed), payload.data(), payload.size(), kCommandTimeoutMs);
+}
+
+uint8_t OsdpManager::SetReaderAddress(int index, uint8_t address)
+{
+    return PassStatus(index, Letter(ReaderCommand::SetAddress), &address, 1);
+}
+
+void OsdpManager::ShowReader(int index) { PassCommand(index, Letter(ReaderCommand::Show), &kShowYourself, 1); }
+
+bool OsdpManager::ReadReaderPage(int index, uint8_t pageNumber, std::array<uint8_t, 8>& page)
+{
+    const uint8_t letter = Letter(ReaderCommand::ReadPage);
+    std::array<uint8_t, 8> reply{};
+    const size_t length = PassExchange(index, letter, &pageNumber, 1, reply.data(), reply.size());
+    if (length == reply.size()) {
+        page = reply;
+        return true;
+    }
+    if (length == kStatusLength)
+        return false;
+    Fail(wusberr::kBadReply, letter);
+}
+
+uint8_t OsdpManager::StartReaderUpgrade(int index, const uint8_t* header)
+{
+    return PassStatus(index, Letter(ReaderCommand::Upgrade), header, kFirmwareHeaderSize);
 }
 
 void OsdpManager::CloseManager()

@@ -1,34 +1,15 @@
 #pragma once
 
+#include "device/DevIdent.h"
+#include "link/ReaderEntry.h"
+#include "link/ReaderEvent.h"
 #include "link/VeWUsbBulkD.h"
-#include "readers/DevIdent.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 class Clock;
-
-// One reader or module as the manager lists it.
-struct ReaderEntry {
-    DevIdent Ident;          // Aux low byte: the OSDP address, 0 for none yet
-    uint32_t CapFlags = 0;   // bit 3: tamper input 1; bit 4: tamper input 2
-    uint32_t BusSpeed = 0;   // units of 100 baud
-    uint32_t Option0 = 0;    // bit 1 PIN sent whole, bit 2 star clears the digits
-    uint32_t Option1 = 0;    // bit 5 reads the phone's VuRe identifier
-    uint32_t Option2 = 0;
-    bool Online = false;     // list state above 2
-    uint16_t SupplyU = 0;    // units of 10 mV
-    uint16_t SupplyUpp = 0;
-    uint16_t SupplyMaxUpp = 0;
-
-    uint32_t Key() const { return Ident.Key(); }
-    uint8_t Address() const { return static_cast<uint8_t>(Ident.Aux & 0xFF); }
-};
-
-// Reads one 22-byte list record into the entry; true when the shown data changed (the supply
-// values are stored without counting as a change). Two zero keys copy nothing.
-bool UpdateEntry(ReaderEntry& entry, const uint8_t* record);
 
 // The PC time for the manager's clock: file time to Unix seconds, low 32 bits.
 uint32_t ManagerClockSeconds(uint64_t fileTimeUtc);
@@ -37,8 +18,6 @@ uint32_t ManagerClockSeconds(uint64_t fileTimeUtc);
 class OsdpManager : public VeWUsbBulkD {
 public:
     static constexpr int kMaxReaders = 32;
-    static constexpr size_t kListRecordSize = 22;
-    static constexpr size_t kEventDataSize = 256;
     static constexpr uint16_t kNoEvent = 65535;
     static constexpr uint32_t kCommandTimeoutMs = 50;
     static constexpr uint32_t kEventTimeoutMs = 5;
@@ -58,8 +37,8 @@ public:
     // 'N': the table up to date; bit i set when entry i's shown data changed.
     uint32_t ReadReaderList();
     void ClearReaders();
-    // One pushed event: returns the listed reader's index and fills `buffer`
-    // (kEventDataSize bytes; what the event did not carry is zero), or kNoEvent.
+    // One pushed event: returns the listed reader's index and fills `buffer` (kEventDataSize
+    // bytes; what the event did not carry is zero), or kNoEvent.
     uint16_t FetchEvent(uint8_t* buffer);
     bool AddressInUse(int index, uint32_t address) const;
 
@@ -75,6 +54,20 @@ public:
     bool WriteReaderConfig(int index, uint8_t page, const uint8_t* bytes);
     bool WriteReaderConfigAll(const uint8_t* bytes);
     uint8_t WriteReaderBlock(int index, uint16_t block, const uint8_t* bytes);
+
+    // The manager's and the readers' commands in the tool's terms; each may throw as the
+    // operations it is made of.
+    // 'b' with the speed in units of 100 baud; the reply must be status 0.
+    void SetBusSpeed(uint32_t baud);
+    // 'A': the reader's status (0: done).
+    uint8_t SetReaderAddress(int index, uint8_t address);
+    // 'S': the reader makes itself known to the operator; anything but status 0 fails.
+    void ShowReader(int index);
+    // 'c': one settings page of 8 bytes into `page`; false when the reader answered a status
+    // byte instead (it has no such page). Any other reply length fails with code 6.
+    bool ReadReaderPage(int index, uint8_t pageNumber, std::array<uint8_t, 8>& page);
+    // 'u' with the image's 16-byte header: the reader's status (0: it takes the blocks).
+    uint8_t StartReaderUpgrade(int index, const uint8_t* header);
     // Close, then Ident zeroed; safe on a closed object.
     void CloseManager();
 

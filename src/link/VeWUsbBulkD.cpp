@@ -1,7 +1,10 @@
 #include "link/VeWUsbBulkD.h"
 
+#include "device/ByteOrder.h"
 #include "diag/TraceSet.h"
 #include "link/CommandFrame.h"
+#include "link/FirmwareBlock.h"
+#include "link/ManagerCommands.h"
 #include "link/WUsbErr.h"
 
 #include <algorithm>
@@ -9,8 +12,6 @@
 
 namespace {
 
-constexpr uint8_t kIdentifyLetter = 'M';
-constexpr uint8_t kBlockLetter = 'Y';
 constexpr size_t kStatusLength = 1;
 constexpr uint8_t kStatusAccepted = 0;
 constexpr int kSendsPerExchange = 2;  // the request and its one resend
@@ -210,21 +211,24 @@ void VeWUsbBulkD::Command(uint8_t letter, const uint8_t* payload, size_t length,
 void VeWUsbBulkD::Identify()
 {
     uint8_t reply[DevIdent::kSize];
-    if (Exchange(kIdentifyLetter, nullptr, 0, reply, sizeof reply, kIdentifyTimeoutMs) != DevIdent::kSize)
-        Fail(wusberr::kBadReply, kIdentifyLetter);
+    const uint8_t letter = Letter(ManagerCommand::Identify);
+    if (Exchange(letter, nullptr, 0, reply, sizeof reply, kIdentifyTimeoutMs) != DevIdent::kSize)
+        Fail(wusberr::kBadReply, letter);
     Ident = DevIdent::FromBytes(reply);
 }
 
-VeWUsbBulkD::BlockPayload VeWUsbBulkD::MakeBlockPayload(uint16_t index, const uint8_t* block)
+void VeWUsbBulkD::StartUpgrade(const uint8_t* header)
 {
-    BlockPayload payload;
-    frame::WriteLe16(payload.data(), index);
-    std::memcpy(payload.data() + kBlockIndexSize, block, kFirmwareBlockSize);
-    return payload;
+    Command(Letter(ManagerCommand::UpgradeStart), header, kFirmwareHeaderSize, kUpgradeStartTimeoutMs);
 }
 
 void VeWUsbBulkD::WriteBlock(uint16_t index, const uint8_t* block)
 {
     const BlockPayload payload = MakeBlockPayload(index, block);
-    Command(kBlockLetter, payload.data(), payload.size(), kBlockTimeoutMs);
+    Command(Letter(ManagerCommand::UpgradeBlock), payload.data(), payload.size(), kBlockTimeoutMs);
+}
+
+void VeWUsbBulkD::FinishUpgrade(const uint8_t* tableEntry)
+{
+    Command(Letter(ManagerCommand::UpgradeFinish), tableEntry, kDeviceTableEntrySize, kUpgradeFinishTimeoutMs);
 }

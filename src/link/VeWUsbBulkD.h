@@ -2,7 +2,7 @@
 
 #include "link/FrameAssembler.h"
 #include "link/WUsbBulkD.h"
-#include "readers/DevIdent.h"
+#include "device/DevIdent.h"
 
 #include <array>
 #include <cstddef>
@@ -18,12 +18,9 @@ public:
     using WUsbBulkD::WUsbBulkD;
 
     static constexpr uint32_t kIdentifyTimeoutMs = 20;
+    static constexpr uint32_t kUpgradeStartTimeoutMs = 1000;
     static constexpr uint32_t kBlockTimeoutMs = 2000;
-    static constexpr size_t kFirmwareBlockSize = 520;
-    // A firmware block as the commands carry it: the block index (16-bit LE), then the block.
-    static constexpr size_t kBlockIndexSize = 2;
-    using BlockPayload = std::array<uint8_t, kBlockIndexSize + kFirmwareBlockSize>;
-    static BlockPayload MakeBlockPayload(uint16_t index, const uint8_t* block);
+    static constexpr uint32_t kUpgradeFinishTimeoutMs = 2000;
     // Scratch buffer of the first-use drain.
     static constexpr size_t kDrainBufferSize = 1000;
     // Reads that bring data end neither the drain nor a wait; a device that never stops
@@ -71,8 +68,12 @@ public:
     void Command(uint8_t letter, const uint8_t* payload, size_t length, uint32_t timeoutMs);
     // 'M': fills Ident; code 6 when the reply is not 8 bytes.
     void Identify();
-    // 'Y': one firmware block of kFirmwareBlockSize bytes.
+    // The manager's firmware upgrade: 'Z' with the image's 16-byte header, 'Y' with each
+    // firmware block of kFirmwareBlockSize bytes, 'y' with the device's 8-byte table entry.
+    // Each reply must be status 0.
+    void StartUpgrade(const uint8_t* header);
     void WriteBlock(uint16_t index, const uint8_t* block);
+    void FinishUpgrade(const uint8_t* tableEntry);
 
     // Frames the device pushes unasked with this letter, arriving while a wait looks for
     // another letter, are kept for the next wait for it instead of being lost: the manager's

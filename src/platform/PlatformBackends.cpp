@@ -5,8 +5,15 @@
 #include "platform/win32/Win32BulkPlatform.h"
 #include "platform/win32/Win32HidPlatform.h"
 
-std::unique_ptr<BulkPlatform> CreateBulkPlatform() { return std::make_unique<Win32BulkPlatform>(); }
-std::unique_ptr<HidPlatform> CreateHidPlatform() { return std::make_unique<Win32HidPlatform>(); }
+std::unique_ptr<BulkPlatform> CreateBulkPlatform(const PermissionNotice::Tell&)
+{
+    return std::make_unique<Win32BulkPlatform>();
+}
+
+std::unique_ptr<HidPlatform> CreateHidPlatform(const PermissionNotice::Tell&)
+{
+    return std::make_unique<Win32HidPlatform>();
+}
 
 #else
 
@@ -22,11 +29,13 @@ namespace {
 constexpr uint16_t kManagerVendorId = RAVUVE_MANAGER_VID_VALUE;
 constexpr uint16_t kManagerProductId = RAVUVE_MANAGER_PID_VALUE;
 
-// Where udev decides the access to device nodes, a refused device is told of on standard error.
-std::unique_ptr<PermissionNotice> NoticeFor([[maybe_unused]] const char* deviceName)
+// Where udev decides the access to device nodes, a refused device is told of.
+std::unique_ptr<PermissionNotice> NoticeFor([[maybe_unused]] const char* deviceName,
+                                            [[maybe_unused]] const PermissionNotice::Tell& tellRefusal)
 {
 #ifdef __linux__
-    return std::make_unique<PermissionNotice>(deviceName, RAVUVE_UDEV_RULES_FILE, std::cerr);
+    return std::make_unique<PermissionNotice>(
+        deviceName, UdevRules{RAVUVE_UDEV_RULES_FILE, RAVUVE_UDEV_RULES_INSTALL_COMMAND}, std::cerr, tellRefusal);
 #else
     return nullptr;
 #endif
@@ -34,14 +43,15 @@ std::unique_ptr<PermissionNotice> NoticeFor([[maybe_unused]] const char* deviceN
 
 } // namespace
 
-std::unique_ptr<BulkPlatform> CreateBulkPlatform()
+std::unique_ptr<BulkPlatform> CreateBulkPlatform(const PermissionNotice::Tell& tellRefusal)
 {
-    return std::make_unique<LibusbBulkPlatform>(kManagerVendorId, kManagerProductId, NoticeFor("RaVUVE Manager"));
+    return std::make_unique<LibusbBulkPlatform>(kManagerVendorId, kManagerProductId,
+                                                NoticeFor("RaVUVE Manager", tellRefusal));
 }
 
-std::unique_ptr<HidPlatform> CreateHidPlatform()
+std::unique_ptr<HidPlatform> CreateHidPlatform(const PermissionNotice::Tell& tellRefusal)
 {
-    return std::make_unique<HidapiHidPlatform>(kK17VendorId, kK17ProductId, NoticeFor("VE-K17"));
+    return std::make_unique<HidapiHidPlatform>(kK17VendorId, kK17ProductId, NoticeFor("VE-K17", tellRefusal));
 }
 
 #endif

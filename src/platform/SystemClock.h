@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Clock.h"
+#include "clock/Clock.h"
 
 // The real clock of the machine.
 class SystemClock : public Clock {

@@ -1,5 +1,7 @@
 #include "upgrade/FirmwareCatalogue.h"
 
+#include "device/ByteOrder.h"
+
 #include <algorithm>
 
 namespace {
@@ -15,16 +17,15 @@ constexpr size_t kEntriesPerTableBlock = 64;
 // Only the low byte of a device number selects its entry.
 constexpr uint16_t kEntryNumberMask = 0xFF;
 
-uint16_t TypeCode(const uint8_t* record) { return static_cast<uint16_t>((record[kTypeCodeAt] << 8) | record[kTypeCodeAt + 1]); }
+uint16_t TypeCode(const uint8_t* record) { return byteorder::ReadBe16(record + kTypeCodeAt); }
 
-uint16_t ReadLe16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
 
 // The record's length is the one thing that makes the block and table accesses safe.
 bool WellFormed(const std::vector<uint8_t>& record)
 {
     if (record.size() < FirmwareCatalogue::kHeaderSize)
         return false;
-    const size_t blocks = ReadLe16(record.data() + kBlockCountAt);
+    const size_t blocks = byteorder::ReadLe16(record.data() + kBlockCountAt);
     return blocks <= FirmwareCatalogue::kMaxBlockCount && record.size() == FirmwareCatalogue::RecordSize(blocks);
 }
 
@@ -57,7 +58,7 @@ const uint8_t* FirmwareCatalogue::FindImage(uint16_t type) const
     if (slot == types.end())
         return nullptr;
     const auto& record = Slots[static_cast<size_t>(slot - types.begin())];
-    if (record.size() < kHeaderSize || TypeCode(record.data()) != type || ReadLe16(record.data() + kReservedAt) != 0)
+    if (record.size() < kHeaderSize || TypeCode(record.data()) != type || byteorder::ReadLe16(record.data() + kReservedAt) != 0)
         return nullptr;
     return record.data();
 }
@@ -71,7 +72,7 @@ void FirmwareCatalogue::Invalidate(const uint8_t* image)
 
 uint8_t FirmwareCatalogue::Version(const uint8_t* image) { return image[kVersionAt]; }
 
-uint16_t FirmwareCatalogue::BlockCount(const uint8_t* image) { return ReadLe16(image + kBlockCountAt); }
+uint16_t FirmwareCatalogue::BlockCount(const uint8_t* image) { return byteorder::ReadLe16(image + kBlockCountAt); }
 
 const uint8_t* FirmwareCatalogue::Block(const uint8_t* image, size_t index)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/FirmwareBlock.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,10 +13,10 @@
 // lasts for the run.
 class FirmwareCatalogue {
 public:
-    static constexpr size_t kHeaderSize = 16;
-    static constexpr size_t kBlockSize = 520;
+    static constexpr size_t kHeaderSize = kFirmwareHeaderSize;
+    static constexpr size_t kBlockSize = kFirmwareBlockSize;
     static constexpr size_t kTableBlocks = 4;
-    static constexpr size_t kTableEntrySize = 8;
+    static constexpr size_t kTableEntrySize = kDeviceTableEntrySize;
     // A bus reader addresses the firmware and table blocks with a 16-bit index up to C + 3.
     static constexpr size_t kMaxBlockCount = 0xFFFF - (kTableBlocks - 1);
 

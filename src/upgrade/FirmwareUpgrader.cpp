@@ -5,8 +5,8 @@
 #include "hid/VeHIDErr.h"
 #include "link/OsdpManager.h"
 #include "link/WUsbErr.h"
-#include "platform/Clock.h"
-#include "readers/DevIdent.h"
+#include "clock/Clock.h"
+#include "device/DevIdent.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/UpgradeProgressView.h"
 
@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr uint8_t kStartCommand = 'Z';   // the 16-byte header opens a manager or K17 upgrade
-constexpr uint8_t kFinishCommand = 'y';  // the device's 8-byte table entry closes it
-constexpr uint8_t kReaderCommand = 'u';  // a bus reader takes the header and every block by 'u'
-constexpr uint32_t kStartTimeoutMs = 1000;
-constexpr uint32_t kFinishTimeoutMs = 2000;
 constexpr uint8_t kReaderAccepted = 0;
 
 constexpr int kProgressFull = 100;
@@ -38,42 +33,20 @@ std::string DeviceLabel(const std::string& label, uint16_t soft) { return label 
 
 bool IsNewer(const uint8_t* image, uint16_t soft) { return FirmwareCatalogue::Version(image) > soft; }
 
-// The two links a manager and a K17 upgrade run over: the same three steps, and the link
-// closed after any attempt, which zeroes the device's identity.
-class ManagerLink {
-public:
-    using Failure = WUsbErr;
-    explicit ManagerLink(OsdpManager& manager) : Manager(manager) {}
-    const DevIdent& Ident() const { return Manager.Ident; }
-    void Start(const uint8_t* header)
-    {
-        Manager.Command(kStartCommand, header, FirmwareCatalogue::kHeaderSize, kStartTimeoutMs);
-    }
-    void Block(uint16_t index, const uint8_t* block) { Manager.WriteBlock(index, block); }
-    void Finish(const uint8_t* entry)
-    {
-        Manager.Command(kFinishCommand, entry, FirmwareCatalogue::kTableEntrySize, kFinishTimeoutMs);
-    }
-    void Close() { Manager.CloseManager(); }
-    void TraceFailure(const Failure& failure) { Manager.TraceFailure(failure); }
+// How a manager and a K17 upgrade close their link after any attempt, which zeroes the
+// device's identity, and what their link throws.
+void CloseAfterUpgrade(OsdpManager& manager) { manager.CloseManager(); }
+void CloseAfterUpgrade(VeHID& reader) { reader.Close(); }
 
-private:
-    OsdpManager& Manager;
+template <typename Link>
+struct LinkFailure;
+template <>
+struct LinkFailure<OsdpManager> {
+    using Type = WUsbErr;
 };
-
-class K17Link {
-public:
-    using Failure = VeHIDErr;
-    explicit K17Link(VeHID& reader) : Reader(reader) {}
-    const DevIdent& Ident() const { return Reader.Ident; }
-    void Start(const uint8_t* header) { Reader.Command(kStartCommand, FirmwareCatalogue::kHeaderSize, header); }
-    void Block(uint16_t index, const uint8_t* block) { Reader.WriteBlock(index, block); }
-    void Finish(const uint8_t* entry) { Reader.Command(kFinishCommand, FirmwareCatalogue::kTableEntrySize, entry); }
-    void Close() { Reader.Close(); }
-    void TraceFailure(const Failure& failure) { Reader.TraceFailure(failure); }
-
-private:
-    VeHID& Reader;
+template <>
+struct LinkFailure<VeHID> {
+    using Type = VeHIDErr;
 };
 
 }  // namespace
@@ -99,9 +72,9 @@ void FirmwareUpgrader::AwaitRestart()
 }
 
 template <typename Link>
-bool FirmwareUpgrader::UpgradeOverLink(Link link, const std::string& deviceLabel)
+bool FirmwareUpgrader::UpgradeOverLink(Link& link, const std::string& deviceLabel)
 {
-    const DevIdent ident = link.Ident();
+    const DevIdent ident = link.Ident;
     const uint8_t* image = Catalogue.FindImage(ident.Type);
     if (image == nullptr || !IsNewer(image, ident.Soft))
         return false;
@@ -109,22 +82,22 @@ bool FirmwareUpgrader::UpgradeOverLink(Link link, const std::string& deviceLabel
 
     bool result = false;
     try {
-        link.Start(image);
+        link.StartUpgrade(image);
         const uint16_t blocks = FirmwareCatalogue::BlockCount(image);
         for (uint16_t i = 0; i < blocks; ++i) {
-            link.Block(i, FirmwareCatalogue::Block(image, i));
+            link.WriteBlock(i, FirmwareCatalogue::Block(image, i));
             View.SetProgress(i * kBlocksShare / blocks);
         }
-        link.Finish(FirmwareCatalogue::DeviceTableEntry(image, ident.Nr));
+        link.FinishUpgrade(FirmwareCatalogue::DeviceTableEntry(image, ident.Nr));
         result = true;
-    } catch (const typename Link::Failure& failure) {
+    } catch (const typename LinkFailure<Link>::Type& failure) {
         link.TraceFailure(failure);
         Catalogue.Invalidate(image);
         ErrorBox(kUpgradeFailed);
     }
 
     // The device restarts with its new firmware whatever came of the attempt.
-    link.Close();
+    CloseAfterUpgrade(link);
     AwaitRestart();
     View.CloseView();
     return result;
@@ -132,7 +105,7 @@ bool FirmwareUpgrader::UpgradeOverLink(Link link, const std::string& deviceLabel
 
 bool FirmwareUpgrader::UpgradeManager(OsdpManager& manager, const std::string& deviceLabel)
 {
-    return UpgradeOverLink(ManagerLink(manager), deviceLabel);
+    return UpgradeOverLink(manager, deviceLabel);
 }
 
 bool FirmwareUpgrader::UpgradeK17(VeHID& reader, const std::string& deviceLabel)
@@ -141,7 +114,7 @@ bool FirmwareUpgrader::UpgradeK17(VeHID& reader, const std::string& deviceLabel)
     // firmware over it could put an older image on the reader.
     if (!reader.IdentityComplete())
         return false;
-    return UpgradeOverLink(K17Link(reader), deviceLabel);
+    return UpgradeOverLink(reader, deviceLabel);
 }
 
 bool FirmwareUpgrader::UpgradeReader(OsdpManager& manager, int index)
@@ -159,7 +132,7 @@ bool FirmwareUpgrader::UpgradeReader(OsdpManager& manager, int index)
 
     bool result = false;
     try {
-        bool accepted = manager.PassStatus(index, kReaderCommand, image, FirmwareCatalogue::kHeaderSize) == kReaderAccepted;
+        bool accepted = manager.StartReaderUpgrade(index, image) == kReaderAccepted;
         if (accepted) {
             // The reader takes its whole device table after the firmware blocks.
             const int blocks = FirmwareCatalogue::BlockCount(image) + static_cast<int>(FirmwareCatalogue::kTableBlocks);

@@ -36,9 +36,9 @@ private:
     void ShowDialog(const std::string& deviceLabel, const uint8_t* image);
     // The second half of the bar in 2-point steps, 100 ms apiece, while the device restarts.
     void AwaitRestart();
-    // The manager's and the K17's upgrade, over `link` (an adapter of FirmwareUpgrader.cpp).
+    // The manager's and the K17's upgrade, over the link of either (OsdpManager or VeHID).
     template <typename Link>
-    bool UpgradeOverLink(Link link, const std::string& deviceLabel);
+    bool UpgradeOverLink(Link& link, const std::string& deviceLabel);
 
     UpgradeProgressView& View;
     FirmwareCatalogue& Catalogue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TMainWin.h"
+#include "readers/ui/ReadersTab.h"
 #include "diag/RecordingPresenter.h"
 #include "sim/VirtualClock.h"
 #include "sim/hid/SimHidBench.h"
@@ -69,7 +70,7 @@ class AppRig {
 public:
     explicit AppRig(std::vector<std::vector<uint8_t>> images = {}) : catalogue(images)
     {
-        win.SetUpgradeInfoBx(&dialog);
+        win.SetUpgradeView(dialog);
         win.findChild<QTimer*>("OsdpTimer")->disconnect(&win);
         win.show();
     }
@@ -135,6 +136,7 @@ public:
         return Find<Widget>(QStringLiteral("%1%2").arg(QLatin1String(stem)).arg(row, 2, 10, QLatin1Char('0')));
     }
     QTimer* Timer() { return Find<QTimer>("OsdpTimer"); }
+    SelectedReaderPanel& Panel() { return win.Readers().Panel(); }
 
     std::vector<std::string> BoxTexts() const
     {
@@ -154,6 +156,6 @@ public:
     RecordingPresenter boxes;
     FirmwareCatalogue catalogue;
     TextTrace trace;
-    TMainWin win{{usb, hid, clock, trace}};
-    TUpgradeInfoBx dialog{&win, catalogue, clock};
+    TMainWin win{{usb, hid, clock, catalogue, trace}};
+    TUpgradeInfoBx dialog{&win};
 };

@@ -4,7 +4,7 @@
 // simulator's own encoders, so that the simulator and the tool cannot share a misreading.
 #include "AppRig.h"
 
-#include "readers/ui/TabColours.h"
+#include "ui/TabColours.h"
 
 #include <boost/crc.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "app/WindowPlacement.h"
 
-#include "readers/ui/TabColours.h"
+#include "ui/TabColours.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>

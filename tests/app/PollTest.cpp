@@ -1,6 +1,6 @@
 #include "AppRig.h"
 
-#include "readers/ui/TabColours.h"
+#include "ui/TabColours.h"
 
 #include <QTest>
 
@@ -374,10 +374,10 @@ TEST(Poll, AStaleSelectionIsDroppedAfterTheListIsRead)
     EXPECT_TRUE(rig.Edit("RdUEdit")->text().isEmpty());
     EXPECT_FALSE(rig.Button("Cfg0WrBtn")->isEnabled());
     EXPECT_FALSE(rig.Button("WrAddrBtn")->isEnabled());
-    for (auto operation : {&TMainWin::Cfg0WrBtnClick, &TMainWin::WrAddrBtnClick}) {
+    for (auto operation : {&SelectedReaderPanel::Cfg0WrBtnClick, &SelectedReaderPanel::WrAddrBtnClick}) {
         rig.boxes.Boxes.clear();
         rig.manager.ClearRequests();
-        (rig.win.*operation)();
+        (rig.Panel().*operation)();
         EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{"Wybrany czytnik właśnie przestał być dostępny."});
         EXPECT_EQ(rig.manager.RequestCount('C') + rig.manager.RequestCount('A'), 0u);
     }

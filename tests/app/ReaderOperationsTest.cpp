@@ -1,6 +1,6 @@
 #include "AppRig.h"
 
-#include "readers/ui/TabColours.h"
+#include "ui/TabColours.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -298,8 +298,8 @@ TEST(ReaderOperations, AG35SelectionWhoseReadsFailLeavesNoSelection)
         EXPECT_FALSE(rig.Button("Cfg0WrBtn")->isEnabled());
         EXPECT_FALSE(rig.Button("Cfg1WrBtn")->isEnabled());
         rig.boxes.Boxes.clear();
-        rig.win.Cfg0WrBtnClick();
-        rig.win.Cfg1WrBtnClick();
+        rig.Panel().Cfg0WrBtnClick();
+        rig.Panel().Cfg1WrBtnClick();
         EXPECT_EQ(rig.boxes.Boxes, Boxes({{kReaderGone, MsgKind::Error}, {kReaderGone, MsgKind::Error}}));
         EXPECT_TRUE(Sent(module, 'C').empty());
         EXPECT_TRUE(Sent(reader, 'C').empty());
@@ -430,7 +430,7 @@ TEST(ReaderOperations, WriteToAllWithNoReaderOnlineSendsNothing)
     SimReader& reader = rig.AddReader(1, 5, false);
     rig.Connect();
     EXPECT_FALSE(rig.Button("Cfg0WrAllBtn")->isEnabled());
-    rig.win.Cfg0WrAllBtnClick();
+    rig.Panel().Cfg0WrAllBtnClick();
     EXPECT_TRUE(reader.Received().empty());
     EXPECT_EQ(rig.boxes.Boxes, Boxes({{kAllWritten, MsgKind::Information}}));
 }

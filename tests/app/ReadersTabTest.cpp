@@ -1,6 +1,6 @@
 #include "AppRig.h"
 
-#include "readers/ui/TabColours.h"
+#include "ui/TabColours.h"
 
 #include <QTabWidget>
 #include <QTest>

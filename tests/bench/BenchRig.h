@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -36,7 +40,7 @@ public:
 
     BenchRig()
     {
-        session.MainWin.OsdpTimer->disconnect(&session.MainWin);
+        Find<QTimer>("OsdpTimer")->disconnect(&session.MainWin);
         session.Control.RefreshTimer->disconnect(&session.Control);
         session.Show();
     }
@@ -54,7 +58,15 @@ public:
         return done();
     }
     void Follow() { session.Control.RefreshFromDevices(); }
-    void ShowTab(int index) { session.MainWin.AllSheetPgCtrl->setCurrentIndex(index); }
+    void ShowTab(int index) { Find<QTabWidget>("AllSheetPgCtrl")->setCurrentIndex(index); }
+    // A control of the main window by its name.
+    template <class Widget>
+    Widget* Find(const char* name) const
+    {
+        auto* widget = session.MainWin.findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
 
     // A row control of the main window: `stem` and the row's two digits.
     QLineEdit* Cell(const char* stem, int row) const

@@ -1,9 +1,11 @@
 // ravuve-bench end to end on a virtual clock: the starting scenario as the tool shows it, and
 // what the control window's actions do to the tool's main window.
 #include "BenchRig.h"
+
 #include "ReaderModels.h"
 #include "StartingScenario.h"
-#include "readers/ui/TabColours.h"
+#include "readers/ui/ReadersTab.h"
+#include "ui/TabColours.h"
 #include "sim/usb/SimReader.h"
 
 #include <QCheckBox>
@@ -33,9 +35,9 @@ TEST(StartingScenario, ConnectsAtOnceAndListsItsReaders)
     BenchRig rig;
     rig.Tick(kStartTicks);
 
-    EXPECT_EQ(rig.Win().RdManagerLbl->text(), "RaVUVE Manager Nr: 4609, Soft: 2");
-    EXPECT_EQ(rig.Win().RdBaudCb->currentText(), "57600");
-    EXPECT_TRUE(rig.Win().K17Reader.IsOpen());
+    EXPECT_EQ(rig.Find<QLabel>("RdManagerLbl")->text(), "RaVUVE Manager Nr: 4609, Soft: 2");
+    EXPECT_EQ(rig.Find<QComboBox>("RdBaudCb")->currentText(), "57600");
+    EXPECT_TRUE(rig.Win().K17Link().IsOpen());
     for (int r = 0; r < static_cast<int>(kScenarioReaderCount); ++r) {
         SCOPED_TRACE(r);
         EXPECT_EQ(rig.Cell("TypeEdit", r)->text(), rows[r].Type);
@@ -50,7 +52,7 @@ TEST(StartingScenario, UpgradesNothingUntilAsked)
 {
     BenchRig rig;
     // Past the reader firmware pass, which comes on the ninth step with readers listed.
-    rig.Tick(4 * kStartTicks + TMainWin::kRdFwFirstDelay);
+    rig.Tick(4 * kStartTicks + TMainWin::kRdFwFirstDelayMs / TMainWin::kPollIntervalMs);
 
     EXPECT_TRUE(rig.BoxTexts().empty());
     EXPECT_EQ(rig.Installation().Manager(BenchInstallation::kFirst).Restarts(), 0);
@@ -58,7 +60,6 @@ TEST(StartingScenario, UpgradesNothingUntilAsked)
     for (const auto& reader : rig.Installation().Readers())
         for (const auto& request : reader->Received())
             EXPECT_NE(request.Letter, 'u') << ShortName(reader->Ident());
-    EXPECT_EQ(rig.Win().RdFwCheckedCount, static_cast<int32_t>(kScenarioReaderCount));
 }
 
 TEST(ControlWindow, CardPresentedAtAReaderReachesItsRow)
@@ -71,7 +72,7 @@ TEST(ControlWindow, CardPresentedAtAReaderReachesItsRow)
     readers.ReaderCardBtn->click();
     rig.Tick();
 
-    EXPECT_EQ(rig.Win().RdUid->text(), "1122334455667788");
+    EXPECT_EQ(rig.Find<QLabel>("RdUid")->text(), "1122334455667788");
     EXPECT_EQ(Background(rig.Cell("UidEdit", 1)), tabcolour::Lime);
     EXPECT_FALSE(rig.Cell("UidEdit", 1)->text().isEmpty());
     EXPECT_TRUE(rig.Cell("UidEdit", 0)->text().isEmpty());
@@ -102,7 +103,7 @@ TEST(ControlWindow, UnpluggingTheManagerEmptiesTheReadersTab)
     rig.Tick();
 
     EXPECT_FALSE(rig.Installation().ManagerPlugged(BenchInstallation::kFirst));
-    EXPECT_EQ(rig.Win().RdManagerLbl->text(), "Brak RaVUVE Managera");
+    EXPECT_EQ(rig.Find<QLabel>("RdManagerLbl")->text(), "Brak RaVUVE Managera");
     EXPECT_TRUE(rig.Cell("TypeEdit", 0)->text().isEmpty());
     EXPECT_TRUE(rig.BoxTexts().empty());
 }
@@ -116,7 +117,7 @@ TEST(ControlWindow, AddedReaderIsListedAndItsAddressFollowsTheBench)
     readers.AddReaderBtn->click();
     readers.ReaderAddrSpin->setValue(255);
     // A reader with address 255 is given address 0 before any reader firmware pass.
-    rig.Tick(1 + TMainWin::kRdFwFirstDelay);
+    rig.Tick(1 + TMainWin::kRdFwFirstDelayMs / TMainWin::kPollIntervalMs);
 
     const int row = static_cast<int>(kScenarioReaderCount);
     EXPECT_EQ(rig.Cell("TypeEdit", row)->text(), "VE-G64");
@@ -130,12 +131,11 @@ TEST(ControlWindow, RefusedReaderWriteIsRefusedOnceOnly)
 {
     BenchRig rig;
     rig.Tick();
-    TMainWin& win = rig.Win();
-    win.RdTabEditClick(win.Rows[1].TypeEdit);
+    rig.Win().Readers().RdTabEditClick(rig.Cell("TypeEdit", 1));
     rig.Control().Readers->SelectReader(1);
     rig.Control().Faults->ReaderRefuseBtn->click();
-    win.Cfg0WrBtn->click();
-    win.Cfg0WrBtn->click();
+    rig.Find<QPushButton>("Cfg0WrBtn")->click();
+    rig.Find<QPushButton>("Cfg0WrBtn")->click();
 
     EXPECT_EQ(rig.BoxTexts(), (std::vector<std::string>{"Zapis konfiguracji do czytnika się nie powiódł.",
                                                          "Konfiguracja zapisana do aktualnie wybranego czytnika."}));
@@ -179,11 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SecondDeviceCase{"Manager", [](BenchRig& rig) { return rig.Control().Devices->SecondManagerPlugChk; },
                          [](BenchRig& rig) { return rig.Control().Devices->ManagerReplugBtn; },
-                         [](BenchRig& rig) { return rig.Win().Manager.LinkIsOpen(); },
+                         [](BenchRig& rig) { return rig.Win().ManagerLink().LinkIsOpen(); },
                          "Do komputera może być podłączony tylko jeden OSDP Manager."},
         SecondDeviceCase{"K17", [](BenchRig& rig) { return rig.Control().Devices->SecondK17PlugChk; },
                          [](BenchRig& rig) { return rig.Control().Devices->K17ReplugBtn; },
-                         [](BenchRig& rig) { return rig.Win().K17Reader.IsOpen(); },
+                         [](BenchRig& rig) { return rig.Win().K17Link().IsOpen(); },
                          "Do komputera może być podłączony tylko jeden Czytnik Klawiaturowy VE-K17."}),
     [](const testing::TestParamInfo<SecondDeviceCase>& info) { return std::string(info.param.Name); });
 
@@ -202,7 +202,7 @@ TEST(Windows, ClosingEitherClosesBoth)
         EXPECT_FALSE(rig.Win().isVisible());
         EXPECT_FALSE(rig.Control().isVisible());
         // The tool's own close ran: its manager link is closed.
-        EXPECT_FALSE(rig.Win().Manager.LinkIsOpen());
+        EXPECT_FALSE(rig.Win().ManagerLink().LinkIsOpen());
     }
 }
 
@@ -240,10 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UpgradeCase{"Manager", [](BenchRig& rig) { return rig.Control().Firmware->ManagerOlderBtn; },
                     [](BenchRig& rig) { return rig.Installation().Manager(BenchInstallation::kFirst).Ident().Soft; },
-                    [](BenchRig& rig) { return rig.Win().RdManagerLbl->text(); }, "RaVUVE Manager Nr: 4609, Soft: 2"},
+                    [](BenchRig& rig) { return rig.Find<QLabel>("RdManagerLbl")->text(); }, "RaVUVE Manager Nr: 4609, Soft: 2"},
         UpgradeCase{"K17", [](BenchRig& rig) { return rig.Control().Firmware->K17OlderBtn; },
                     [](BenchRig& rig) { return rig.Installation().K17(BenchInstallation::kFirst).Ident().Soft; },
-                    [](BenchRig& rig) { return rig.Win().K17RdLbl->text(); },
+                    [](BenchRig& rig) { return rig.Find<QLabel>("K17RdLbl")->text(); },
                     "Czytnik klawiaturowy VE-K17 Nr: 1717, Soft: 2"},
         UpgradeCase{"Reader", [](BenchRig& rig) { return rig.Control().Firmware->ReaderOlderBtn; },
                     [](BenchRig& rig) { return rig.Installation().Readers().front()->Ident().Soft; },
@@ -264,7 +264,7 @@ TEST(ControlWindow, UpgradeFailingAtAChosenBlockIsReportedAndNotRepeated)
     EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{"Błąd podczas wykonywania upgrade."});
     EXPECT_EQ(manager.Ident().Soft, BenchRig::kStoredVersion - 1);
     EXPECT_EQ(manager.Firmware().BlocksReceived(), 5);
-    EXPECT_EQ(rig.Win().RdManagerLbl->text(), "RaVUVE Manager Nr: 4609, Soft: 1");
+    EXPECT_EQ(rig.Find<QLabel>("RdManagerLbl")->text(), "RaVUVE Manager Nr: 4609, Soft: 1");
     rig.Follow();
     EXPECT_FALSE(firmware.ManagerOlderBtn->isEnabled());
     EXPECT_TRUE(firmware.ManagerInfoLbl->text().contains(QStringLiteral("unieważniony")));

@@ -28,19 +28,18 @@ TEST_P(K17Keystrokes, CardLandsInTheReadWindowWithTheWrittenCharacters)
     BenchRig rig;
     rig.ShowTab(BenchRig::kK17Tab);
     rig.Tick(kK17StepTicks);
-    TMainWin& win = rig.Win();
-    ASSERT_TRUE(win.K17Reader.IsOpen());
-    win.K17CardChrCb->setCurrentIndex(row.CardChr);
-    win.K17EndChrCb->setCurrentIndex(row.EndChr);
-    win.K17EnterChkBx->setChecked(row.Enter);
-    win.K17WrCfgBtn->click();
+    ASSERT_TRUE(rig.Win().K17Link().IsOpen());
+    rig.Find<QComboBox>("K17CardChrCb")->setCurrentIndex(row.CardChr);
+    rig.Find<QComboBox>("K17EndChrCb")->setCurrentIndex(row.EndChr);
+    rig.Find<QCheckBox>("K17EnterChkBx")->setChecked(row.Enter);
+    rig.Find<QPushButton>("K17WrCfgBtn")->click();
     ASSERT_TRUE(rig.BoxTexts().empty());
 
     DevicesPanel& devices = *rig.Control().Devices;
     devices.K17CardEdit->setText(QStringLiteral("00A1B2C3D4E5F607"));
     devices.K17CardBtn->click();
 
-    EXPECT_EQ(win.K17RdWin->toPlainText(), row.Typed);
+    EXPECT_EQ(rig.Find<QPlainTextEdit>("K17RdWin")->toPlainText(), row.Typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, K17Keystrokes,
@@ -55,11 +54,11 @@ TEST(K17Keystrokes, RefusedWriteIsRefusedOnceOnly)
     rig.ShowTab(BenchRig::kK17Tab);
     rig.Tick(kK17StepTicks);
     rig.Control().Faults->K17RefuseBtn->click();
-    rig.Win().K17WrCfgBtn->click();
-    rig.Win().K17WrCfgBtn->click();
+    rig.Find<QPushButton>("K17WrCfgBtn")->click();
+    rig.Find<QPushButton>("K17WrCfgBtn")->click();
 
     EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{"K17 nie przyjmuje konfiguracji."});
-    EXPECT_TRUE(rig.Win().K17Reader.IsOpen());
+    EXPECT_TRUE(rig.Win().K17Link().IsOpen());
 }
 
 TEST(K17Keystrokes, SilenceLosesTheReaderUntilLifted)
@@ -70,11 +69,11 @@ TEST(K17Keystrokes, SilenceLosesTheReaderUntilLifted)
     QPushButton* silence = rig.Control().Faults->K17SilentBtn;
     silence->click();
     rig.Tick(3 * kK17StepTicks);
-    EXPECT_FALSE(rig.Win().K17Reader.IsOpen());
-    EXPECT_EQ(rig.Win().K17RdLbl->text(), "Brak Czytnika klawiaturowego VE-K17");
+    EXPECT_FALSE(rig.Win().K17Link().IsOpen());
+    EXPECT_EQ(rig.Find<QLabel>("K17RdLbl")->text(), "Brak Czytnika klawiaturowego VE-K17");
 
     silence->click();
-    EXPECT_TRUE(rig.TickUntil([&] { return rig.Win().K17Reader.IsOpen(); }, 3 * kK17StepTicks));
+    EXPECT_TRUE(rig.TickUntil([&] { return rig.Win().K17Link().IsOpen(); }, 3 * kK17StepTicks));
     EXPECT_TRUE(rig.BoxTexts().empty());
 }
 

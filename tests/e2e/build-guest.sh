@@ -89,10 +89,11 @@ for binary in "$udevadm" "$qt_plugin" "$@"; do
   copy_libraries "$binary"
 done
 
-# Fonts for the window's texts (fontconfig's configuration and the Arial-metric fonts).
+# Fonts for the window's texts: fontconfig's configuration, the Arial-metric fonts and a
+# proportional sans-serif (scripts/install-deps.sh installs them).
 mkdir -p "$root/usr/share/fonts/truetype"
 cp -r /etc/fonts "$root/etc/"
-cp -r /usr/share/fonts/truetype/liberation "$root/usr/share/fonts/truetype/"
+cp -r /usr/share/fonts/truetype/liberation /usr/share/fonts/truetype/dejavu "$root/usr/share/fonts/truetype/"
 
 # Uncompressed: the kernel unpacks it faster than it would inflate it under emulation.
 (cd "$root" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) > "$out/initramfs.cpio"

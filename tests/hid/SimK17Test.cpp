@@ -1,7 +1,9 @@
 #include "HidTestSupport.h"
 
+#include "device/ByteOrder.h"
 #include "link/CommandFrame.h"
 #include "link/Crc16.h"
+#include "link/FirmwareBlock.h"
 
 #include <functional>
 #include <utility>
@@ -21,15 +23,15 @@ constexpr size_t kEntrySize = 8;
 
 std::vector<uint8_t> Image()
 {
-    std::vector<uint8_t> image(kHeaderSize + VeHID::kFirmwareBlockSize * (kBlocks + 4));
+    std::vector<uint8_t> image(kHeaderSize + kFirmwareBlockSize * (kBlocks + 4));
     for (size_t i = kHeaderSize; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>(i * 13);
     image[0] = static_cast<uint8_t>(kReaderIdent.Type >> 8);
     image[1] = static_cast<uint8_t>(kReaderIdent.Type & 0xFF);
     image[2] = kNewVersion;
     image[3] = 0;
-    frame::WriteLe16(image.data() + 4, kBlocks);
-    frame::WriteLe16(image.data() + 6, 0);
+    byteorder::WriteLe16(image.data() + 4, kBlocks);
+    byteorder::WriteLe16(image.data() + 6, 0);
     return image;
 }
 
@@ -37,7 +39,7 @@ std::vector<uint8_t> Image()
 const uint8_t* Entry(const std::vector<uint8_t>& image, uint16_t nr)
 {
     const size_t low = nr & 0xFF;
-    return image.data() + kHeaderSize + VeHID::kFirmwareBlockSize * (kBlocks + low / 64) + kEntrySize * (low % 64);
+    return image.data() + kHeaderSize + kFirmwareBlockSize * (kBlocks + low / 64) + kEntrySize * (low % 64);
 }
 
 struct UpgradeRow {
@@ -62,7 +64,7 @@ TEST_P(K17Upgrade, RestartsWithTheNewVersionOnlyWhenTheImageArrivedWhole)
     const auto error = Thrown([&] {
         link.Command('Z', kHeaderSize, image.data());
         for (uint16_t i = 0; i < kBlocks; ++i)
-            link.WriteBlock(i, image.data() + kHeaderSize + VeHID::kFirmwareBlockSize * i);
+            link.WriteBlock(i, image.data() + kHeaderSize + kFirmwareBlockSize * i);
         link.Command('y', kEntrySize, Entry(image, row.EntryFor));
     });
 
@@ -134,7 +136,7 @@ TEST_P(RequestReports, AreAnsweredOnlyWhenReportAndFrameAgree)
     EXPECT_EQ(reader.RequestCount(), row.Answered ? 1u : 0u) << row.Name;
     if (row.Answered) {
         EXPECT_EQ(reply[3], 0x80 | 'M');
-        EXPECT_EQ(Crc16(reply + 1, frame::ReadLe16(reply + 1), kCrc16Initial), 0);
+        EXPECT_EQ(Crc16(reply + 1, byteorder::ReadLe16(reply + 1), kCrc16Initial), 0);
         // The reply is fetched once.
         EXPECT_FALSE(bench.GetFeature(handle, reply, sizeof reply));
     }

@@ -1,7 +1,9 @@
 #include "HidTestSupport.h"
 
+#include "device/ByteOrder.h"
 #include "link/CommandFrame.h"
 #include "link/Crc16.h"
+#include "link/FirmwareBlock.h"
 
 #include <algorithm>
 #include <functional>
@@ -161,7 +163,7 @@ std::vector<uint8_t> ReceivedReply(uint16_t m)
 {
     std::vector<uint8_t> received(VeHID::kReportBufferSize, 0);
     received[0] = VeHID::kReplyReportId;
-    frame::WriteLe16(received.data() + 1, m);
+    byteorder::WriteLe16(received.data() + 1, m);
     received[1 + frame::kLetterAt] = 'M' | frame::kReplyBit;
     const std::vector<uint8_t> payload = Pattern(m - frame::kOverhead);
     std::copy(payload.begin(), payload.end(), received.begin() + 1 + frame::kPayloadAt);
@@ -169,9 +171,9 @@ std::vector<uint8_t> ReceivedReply(uint16_t m)
     const bool highByteBehindReport = crcAt + 1 >= VeHID::kReplyReportLength;
     for (unsigned pair = 0; pair <= 0xFFFF; ++pair) {
         if (highByteBehindReport)
-            frame::WriteLe16(received.data() + crcAt - 2, static_cast<uint16_t>(pair));
+            byteorder::WriteLe16(received.data() + crcAt - 2, static_cast<uint16_t>(pair));
         const uint16_t crc = Crc16(received.data() + 1, m - 2, kCrc16Initial);
-        frame::WriteLe16(received.data() + crcAt, crc);
+        byteorder::WriteLe16(received.data() + crcAt, crc);
         if (!highByteBehindReport || (crc >> 8) == 0)
             break;
     }
@@ -320,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, StatusCommands,
 
 TEST_F(OneReader, WriteBlockSendsTheIndexAndTheBlockInReportI)
 {
-    std::vector<uint8_t> block = Pattern(VeHID::kFirmwareBlockSize);
+    std::vector<uint8_t> block = Pattern(kFirmwareBlockSize);
     reader.SetNextReplyPayload({0});
     ASSERT_FALSE(Thrown([&] { link.WriteBlock(0x0102, block.data()); }));
     ASSERT_TRUE(reader.LastRequest());

@@ -4,7 +4,7 @@
 #include "app/TMainWin.h"
 #include "diag/RecordingPresenter.h"
 #include "hid/HidTestSupport.h"
-#include "readers/ui/TabColours.h"
+#include "ui/TabColours.h"
 #include "sim/VirtualClock.h"
 #include "sim/hid/SimHidBench.h"
 #include "sim/hid/SimK17.h"
@@ -46,6 +46,8 @@ constexpr uint16_t kK17Type = 66;
 constexpr uint8_t kStoredVersion = 2;
 constexpr int kK17TabIndex = 1;
 constexpr int kReadersTabIndex = 0;
+// The K17 step runs on every third tick.
+constexpr int kK17StepTicks = 3;
 
 const RecordingPresenter::Box kTwoReadersBox{"Do komputera może być podłączony tylko jeden Czytnik Klawiaturowy VE-K17.",
                                              MsgKind::Error};
@@ -98,13 +100,44 @@ std::vector<std::string> CompletedWriteBar()
     return steps;
 }
 
+// The K17 tab's controls, found by their names.
+struct K17Controls {
+    explicit K17Controls(const QWidget& win) : Win(win) {}
+    template <class Widget>
+    Widget* Find(const char* name) const
+    {
+        auto* widget = Win.findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    const QWidget& Win;
+    QGroupBox* K17Box = Find<QGroupBox>("K17Box");
+    QLabel* K17RdLbl = Find<QLabel>("K17RdLbl");
+    QGroupBox* K17ReadBox = Find<QGroupBox>("K17ReadBox");
+    QPlainTextEdit* K17RdWin = Find<QPlainTextEdit>("K17RdWin");
+    QGroupBox* K17CfgBox = Find<QGroupBox>("K17CfgBox");
+    QLabel* K17CardChrLbl = Find<QLabel>("K17CardChrLbl");
+    QComboBox* K17CardChrCb = Find<QComboBox>("K17CardChrCb");
+    QGroupBox* K17IdBox = Find<QGroupBox>("K17IdBox");
+    QCheckBox* K17IdChkBx = Find<QCheckBox>("K17IdChkBx");
+    QLabel* K17IdChrLbl = Find<QLabel>("K17IdChrLbl");
+    QComboBox* K17IdChrCb = Find<QComboBox>("K17IdChrCb");
+    QGroupBox* K17EndBox = Find<QGroupBox>("K17EndBox");
+    QLabel* K17EndChrLbl = Find<QLabel>("K17EndChrLbl");
+    QComboBox* K17EndChrCb = Find<QComboBox>("K17EndChrCb");
+    QCheckBox* K17EnterChkBx = Find<QCheckBox>("K17EnterChkBx");
+    QPushButton* K17WrCfgBtn = Find<QPushButton>("K17WrCfgBtn");
+    QProgressBar* K17WrCfgBar = Find<QProgressBar>("K17WrCfgBar");
+};
+
 // The window on an installation without a manager, showing the K17 tab.
 struct K17Rig {
     K17Rig()
     {
         // Ticks come from the test only: the timer still switches on and off, unconnected.
-        win.OsdpTimer->disconnect(&win);
-        win.SetUpgradeInfoBx(&dialog);
+        win.findChild<QTimer*>(QStringLiteral("OsdpTimer"))->disconnect(&win);
+        win.SetUpgradeView(dialog);
         win.show();
         win.activateWindow();
         QCoreApplication::processEvents();
@@ -113,14 +146,14 @@ struct K17Rig {
 
     void ShowTab(int index)
     {
-        auto* bar = win.AllSheetPgCtrl->findChild<QTabBar*>();
+        auto* bar = win.findChild<QTabWidget*>(QStringLiteral("AllSheetPgCtrl"))->findChild<QTabBar*>();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     }
 
     // Three ticks: the third runs the K17 step.
     void K17Step()
     {
-        for (uint32_t tick = 0; tick < TMainWin::kK17TickPeriod; ++tick)
+        for (int tick = 0; tick < kK17StepTicks; ++tick)
             win.OsdpTimerTimer();
     }
 
@@ -129,8 +162,9 @@ struct K17Rig {
     SimHidBench hid{clock};
     RecordingPresenter boxes;
     FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
-    TMainWin win{{usb, hid, clock}};
-    TUpgradeInfoBx dialog{&win, catalogue, clock};
+    TMainWin win{{usb, hid, clock, catalogue}};
+    TUpgradeInfoBx dialog{&win};
+    K17Controls ui{win};
 };
 
 // Chooses an item of a character list from the keyboard, as the user would.
@@ -153,7 +187,7 @@ void SetTicked(QCheckBox* box, bool ticked)
     ASSERT_EQ(box->isChecked(), ticked);
 }
 
-void ExpectAbsent(const TMainWin& win)
+void ExpectAbsent(const K17Controls& win)
 {
     EXPECT_EQ(win.K17RdLbl->text(), "Brak Czytnika klawiaturowego VE-K17");
     EXPECT_EQ(TextColour(win.K17RdLbl), tabcolour::Red);
@@ -169,7 +203,7 @@ void ExpectAbsent(const TMainWin& win)
         EXPECT_TRUE(box->isEnabled()) << box->objectName().toStdString();
 }
 
-void ExpectShown(const TMainWin& win, int nr, int soft)
+void ExpectShown(const K17Controls& win, int nr, int soft)
 {
     EXPECT_EQ(win.K17RdLbl->text(), QStringLiteral("Czytnik klawiaturowy VE-K17 Nr: %1, Soft: %2").arg(nr).arg(soft));
     EXPECT_EQ(TextColour(win.K17RdLbl), tabcolour::WindowText());
@@ -192,7 +226,7 @@ TEST(K17Tab, CharacterListsHoldTheFourteenItemsInOrder)
 {
     const QStringList items = {"brak", "Sp.", "Tab", ",", ";", ".", ":", "*", "#", "-", "_", "/", "\\", "|"};
     K17Rig rig;
-    for (QComboBox* list : {rig.win.K17CardChrCb, rig.win.K17IdChrCb, rig.win.K17EndChrCb}) {
+    for (QComboBox* list : {rig.ui.K17CardChrCb, rig.ui.K17IdChrCb, rig.ui.K17EndChrCb}) {
         SCOPED_TRACE(list->objectName().toStdString());
         EXPECT_FALSE(list->isEditable());
         EXPECT_EQ(list->font().pointSize(), 10);
@@ -206,9 +240,9 @@ TEST(K17Tab, CharacterListsHoldTheFourteenItemsInOrder)
 TEST(K17Tab, NoReaderShowsTheAbsentState)
 {
     K17Rig rig;
-    ExpectAbsent(rig.win);
+    ExpectAbsent(rig.ui);
     rig.K17Step();
-    ExpectAbsent(rig.win);
+    ExpectAbsent(rig.ui);
     EXPECT_TRUE(rig.boxes.Boxes.empty());
 }
 
@@ -220,15 +254,15 @@ TEST(K17Tab, PluggedReaderIsShownAndUnpluggedOneGoesSilently)
 
     rig.win.OsdpTimerTimer();
     rig.win.OsdpTimerTimer();
-    ExpectAbsent(rig.win);
+    ExpectAbsent(rig.ui);
     rig.win.OsdpTimerTimer();
-    ExpectShown(rig.win, 1234, kStoredVersion);
-    EXPECT_EQ(QApplication::focusWidget(), rig.win.K17RdWin);
+    ExpectShown(rig.ui, 1234, kStoredVersion);
+    EXPECT_EQ(QApplication::focusWidget(), rig.ui.K17RdWin);
 
     rig.hid.Unplug(k17);
     rig.K17Step();
-    ExpectAbsent(rig.win);
-    EXPECT_FALSE(rig.win.K17Reader.IsOpen());
+    ExpectAbsent(rig.ui);
+    EXPECT_FALSE(rig.win.K17Link().IsOpen());
     EXPECT_TRUE(rig.boxes.Boxes.empty());
     EXPECT_FALSE(rig.dialog.isVisible());
 }
@@ -240,16 +274,16 @@ TEST(K17Tab, AReaderOfTwoNodesIsOneReader)
     rig.hid.Plug(k17);
 
     rig.K17Step();
-    ExpectShown(rig.win, 1234, kStoredVersion);
+    ExpectShown(rig.ui, 1234, kStoredVersion);
     EXPECT_TRUE(rig.boxes.Boxes.empty());
     EXPECT_TRUE(rig.hid.IsNodeHeld(k17, 1)) << "the vendor node";
     EXPECT_EQ(rig.hid.HeldCount(), 1U) << "the probe holds nothing after the step";
     rig.K17Step();
-    ExpectShown(rig.win, 1234, kStoredVersion);
+    ExpectShown(rig.ui, 1234, kStoredVersion);
 
     rig.hid.Unplug(k17);
     rig.K17Step();
-    ExpectAbsent(rig.win);
+    ExpectAbsent(rig.ui);
     EXPECT_TRUE(rig.boxes.Boxes.empty());
 }
 
@@ -272,25 +306,25 @@ TEST(K17Tab, TwoReadersAreRefusedOncePerEpisode)
         rig.K17Step();
         rig.K17Step();
         EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kTwoReadersBox});
-        ExpectAbsent(rig.win);
+        ExpectAbsent(rig.ui);
         EXPECT_EQ(rig.hid.HeldCount(), 0U);
 
         rig.hid.Unplug(first);
         rig.K17Step();
-        ExpectShown(rig.win, 22, kStoredVersion);
+        ExpectShown(rig.ui, 22, kStoredVersion);
 
         // A reader added while one is connected is not noticed until the first one goes.
         rig.hid.Plug(first);
         rig.K17Step();
-        ExpectShown(rig.win, 22, kStoredVersion);
+        ExpectShown(rig.ui, 22, kStoredVersion);
         rig.hid.Unplug(second);
         rig.K17Step();
-        ExpectAbsent(rig.win);
+        ExpectAbsent(rig.ui);
 
         rig.hid.Plug(second);
         rig.K17Step();
         EXPECT_EQ(rig.boxes.Boxes, (std::vector<RecordingPresenter::Box>{kTwoReadersBox, kTwoReadersBox}));
-        ExpectAbsent(rig.win);
+        ExpectAbsent(rig.ui);
     }
 }
 
@@ -331,10 +365,10 @@ TEST(K17Tab, BadAnswersDuringTheStepCloseTheReaderSilently)
         k17.FaultNextReply(row.Fault);
 
         rig.K17Step();
-        ExpectAbsent(rig.win);
+        ExpectAbsent(rig.ui);
         EXPECT_EQ(rig.hid.HeldCount(), 0U);
         rig.K17Step();
-        ExpectShown(rig.win, kConnectedNr, kStoredVersion);
+        ExpectShown(rig.ui, kConnectedNr, kStoredVersion);
         EXPECT_TRUE(rig.boxes.Boxes.empty());
     }
 }
@@ -360,15 +394,15 @@ TEST(K17Tab, SettingsWrittenAsChosen)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
         ConnectedRig rig;
-        BarWatch bar(rig.win.K17WrCfgBar, rig.clock);
-        Choose(rig.win.K17CardChrCb, row.CardChar);
-        SetTicked(rig.win.K17IdChkBx, true);
-        Choose(rig.win.K17IdChrCb, row.IdChar);
-        SetTicked(rig.win.K17IdChkBx, row.ReadPhone);
-        Choose(rig.win.K17EndChrCb, row.EndChar);
-        SetTicked(rig.win.K17EnterChkBx, row.Enter);
+        BarWatch bar(rig.ui.K17WrCfgBar, rig.clock);
+        Choose(rig.ui.K17CardChrCb, row.CardChar);
+        SetTicked(rig.ui.K17IdChkBx, true);
+        Choose(rig.ui.K17IdChrCb, row.IdChar);
+        SetTicked(rig.ui.K17IdChkBx, row.ReadPhone);
+        Choose(rig.ui.K17EndChrCb, row.EndChar);
+        SetTicked(rig.ui.K17EnterChkBx, row.Enter);
 
-        QTest::mouseClick(rig.win.K17WrCfgBtn, Qt::LeftButton);
+        QTest::mouseClick(rig.ui.K17WrCfgBtn, Qt::LeftButton);
 
         EXPECT_TRUE(hidtest::SameBytes(AsBytes(row.Expected), AsBytes(rig.k17.Config())));
         const auto& log = rig.k17.ConfigLog();
@@ -377,10 +411,10 @@ TEST(K17Tab, SettingsWrittenAsChosen)
         EXPECT_EQ(log[1].Payload.at(0), 1);
         EXPECT_TRUE(rig.boxes.Boxes.empty());
         EXPECT_EQ(bar.Steps, CompletedWriteBar());
-        EXPECT_FALSE(rig.win.K17WrCfgBar->isVisible());
-        ExpectShown(rig.win, kConnectedNr, kStoredVersion);
-        EXPECT_FALSE(rig.win.PollSuspended);
-        EXPECT_TRUE(rig.win.OsdpTimer->isActive());
+        EXPECT_FALSE(rig.ui.K17WrCfgBar->isVisible());
+        ExpectShown(rig.ui, kConnectedNr, kStoredVersion);
+        EXPECT_FALSE(rig.win.PollSuspended());
+        EXPECT_TRUE(rig.win.findChild<QTimer*>(QStringLiteral("OsdpTimer"))->isActive());
     }
 }
 
@@ -393,17 +427,17 @@ TEST(K17Tab, RefusedPartStopsTheWrite)
     for (const Row row : {Row{0, 1}, Row{1, 2}}) {
         SCOPED_TRACE(row.RefusedPart);
         ConnectedRig rig;
-        BarWatch bar(rig.win.K17WrCfgBar, rig.clock);
+        BarWatch bar(rig.ui.K17WrCfgBar, rig.clock);
         rig.k17.RefuseConfigPart(row.RefusedPart);
 
-        QTest::mouseClick(rig.win.K17WrCfgBtn, Qt::LeftButton);
+        QTest::mouseClick(rig.ui.K17WrCfgBtn, Qt::LeftButton);
 
         EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kRefusedBox});
         EXPECT_EQ(rig.k17.ConfigLog().size(), row.PartsSent);
         EXPECT_TRUE(bar.Steps.empty());
         // A refusal is no link failure: the reader stays connected.
-        EXPECT_TRUE(rig.win.K17Reader.IsOpen());
-        ExpectShown(rig.win, kConnectedNr, kStoredVersion);
+        EXPECT_TRUE(rig.win.K17Link().IsOpen());
+        ExpectShown(rig.ui, kConnectedNr, kStoredVersion);
     }
 }
 
@@ -421,23 +455,23 @@ TEST(K17Tab, LinkFailureWhileWritingClosesTheReader)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
         ConnectedRig rig;
-        BarWatch bar(rig.win.K17WrCfgBar, rig.clock);
+        BarWatch bar(rig.ui.K17WrCfgBar, rig.clock);
         rig.k17.FaultNextReply(row.Fault);
 
-        QTest::mouseClick(rig.win.K17WrCfgBtn, Qt::LeftButton);
+        QTest::mouseClick(rig.ui.K17WrCfgBtn, Qt::LeftButton);
 
         EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kNoLinkBox});
-        EXPECT_FALSE(rig.win.K17Reader.IsOpen());
+        EXPECT_FALSE(rig.win.K17Link().IsOpen());
         EXPECT_EQ(rig.hid.HeldCount(), 0U);
         EXPECT_TRUE(bar.Steps.empty());
-        ExpectAbsent(rig.win);
+        ExpectAbsent(rig.ui);
 
         // The next step takes a reader that is still there and shows it again.
         rig.K17Step();
         if (row.StillAttached)
-            ExpectShown(rig.win, kConnectedNr, kStoredVersion);
+            ExpectShown(rig.ui, kConnectedNr, kStoredVersion);
         else
-            ExpectAbsent(rig.win);
+            ExpectAbsent(rig.ui);
         EXPECT_EQ(rig.boxes.Boxes.size(), 1U);
     }
 }
@@ -446,22 +480,22 @@ TEST(K17Tab, ChangingASettingGivesTheFocusBackToTheMemo)
 {
     struct Row {
         const char* What;
-        void (*Change)(TMainWin&);
+        void (*Change)(const K17Controls&);
     };
     const Row rows[] = {
-        {"card character", [](TMainWin& win) { Choose(win.K17CardChrCb, "Tab"); }},
-        {"end character", [](TMainWin& win) { Choose(win.K17EndChrCb, ";"); }},
-        {"VuRe character", [](TMainWin& win) { Choose(win.K17IdChrCb, "*"); }},
-        {"phone read box clicked", [](TMainWin& win) { SetTicked(win.K17IdChkBx, !win.K17IdChkBx->isChecked()); }},
+        {"card character", [](const K17Controls& win) { Choose(win.K17CardChrCb, "Tab"); }},
+        {"end character", [](const K17Controls& win) { Choose(win.K17EndChrCb, ";"); }},
+        {"VuRe character", [](const K17Controls& win) { Choose(win.K17IdChrCb, "*"); }},
+        {"phone read box clicked", [](const K17Controls& win) { SetTicked(win.K17IdChkBx, !win.K17IdChkBx->isChecked()); }},
     };
     ConnectedRig rig;
-    SetTicked(rig.win.K17IdChkBx, true);
+    SetTicked(rig.ui.K17IdChkBx, true);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
-        rig.win.K17WrCfgBtn->setFocus();
-        ASSERT_EQ(QApplication::focusWidget(), rig.win.K17WrCfgBtn);
-        row.Change(rig.win);
-        EXPECT_EQ(QApplication::focusWidget(), rig.win.K17RdWin);
+        rig.ui.K17WrCfgBtn->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), rig.ui.K17WrCfgBtn);
+        row.Change(rig.ui);
+        EXPECT_EQ(QApplication::focusWidget(), rig.ui.K17RdWin);
     }
 }
 
@@ -472,11 +506,11 @@ TEST(K17Tab, ReaderChangesMadeWhileAnotherTabIsShownAreDrawnLater)
     rig.hid.Unplug(rig.k17);
     rig.K17Step();
     rig.ShowTab(kK17TabIndex);
-    ExpectAbsent(rig.win);
+    ExpectAbsent(rig.ui);
 
     rig.hid.Plug(rig.k17);
     rig.K17Step();
-    ExpectShown(rig.win, kConnectedNr, kStoredVersion);
+    ExpectShown(rig.ui, kConnectedNr, kStoredVersion);
 }
 
 TEST(K17Tab, OlderFirmwareIsUpgradedOnConnection)
@@ -495,10 +529,10 @@ TEST(K17Tab, OlderFirmwareIsUpgradedOnConnection)
     EXPECT_FALSE(rig.dialog.isVisible());
     EXPECT_EQ(k17.Ident().Soft, kStoredVersion);
     // The upgrade closed the reader; it restarted and the next step finds it again.
-    ExpectAbsent(rig.win);
+    ExpectAbsent(rig.ui);
 
     rig.K17Step();
-    ExpectShown(rig.win, 77, kStoredVersion);
+    ExpectShown(rig.ui, 77, kStoredVersion);
     EXPECT_EQ(k17.Firmware().ReceivedBlocks().size(), blocks * FirmwareCatalogue::kBlockSize);
 }
 
@@ -516,7 +550,7 @@ TEST(K17Tab, AReaderWithAShortIdentityIsShownAndNotUpgraded)
         rig.hid.Plug(k17);
 
         rig.K17Step();
-        ExpectShown(rig.win, 77, row.ShownSoft);
+        ExpectShown(rig.ui, 77, row.ShownSoft);
         EXPECT_TRUE(rig.boxes.Boxes.empty());
         EXPECT_TRUE(rig.dialog.findChild<QLabel*>("UpgrDevLbl")->text().isEmpty()) << "the dialog was never shown";
         EXPECT_FALSE(rig.dialog.isVisible());
@@ -526,7 +560,7 @@ TEST(K17Tab, AReaderWithAShortIdentityIsShownAndNotUpgraded)
         EXPECT_EQ(k17.Firmware().BlocksReceived(), 0);
 
         rig.K17Step();
-        ExpectShown(rig.win, 77, row.ShownSoft);
+        ExpectShown(rig.ui, 77, row.ShownSoft);
         EXPECT_EQ(k17.Ident().Soft, 1);
     }
 }
@@ -541,11 +575,11 @@ TEST(K17Tab, FailedUpgradeIsNotShownConnectedNorOfferedAgain)
     rig.K17Step();
     EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
     // The attempt closed the reader: the tab does not go on showing it.
-    ExpectAbsent(rig.win);
+    ExpectAbsent(rig.ui);
 
     // The next step takes the reader again with its old version, and offers it nothing.
     rig.K17Step();
-    ExpectShown(rig.win, 77, 1);
+    ExpectShown(rig.ui, 77, 1);
     EXPECT_EQ(rig.boxes.Boxes.size(), 1U);
     ASSERT_TRUE(k17.LastRequest().has_value());
     EXPECT_EQ(k17.LastRequest()->Letter, 'M');

@@ -1,4 +1,5 @@
 #include "link/CommandFrame.h"
+#include "device/ByteOrder.h"
 #include "link/Crc16.h"
 
 #include <boost/crc.hpp>
@@ -70,8 +71,8 @@ TEST(CommandFrame, IsWholeRejectsShortMismatchedAndCorruptFrames)
     EXPECT_FALSE(frame::IsWhole(out, n));
 
     // A length field that disagrees with the bytes read, under a CRC made over it.
-    frame::WriteLe16(out, static_cast<uint16_t>(n + 1));
-    frame::WriteLe16(out + n - 2, Crc16(out, n - 2, kCrc16Initial));
+    byteorder::WriteLe16(out, static_cast<uint16_t>(n + 1));
+    byteorder::WriteLe16(out + n - 2, Crc16(out, n - 2, kCrc16Initial));
     EXPECT_EQ(Crc16(out, n, kCrc16Initial), 0);
     EXPECT_FALSE(frame::IsWhole(out, n));
 }

@@ -4,7 +4,7 @@
 #include "link/OsdpManager.h"
 #include "link/UsbGuid.h"
 #include "link/WUsbErr.h"
-#include "readers/DevIdent.h"
+#include "device/DevIdent.h"
 #include "sim/VirtualClock.h"
 #include "sim/usb/SimG35Module.h"
 #include "sim/usb/SimManager.h"

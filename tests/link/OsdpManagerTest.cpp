@@ -2,6 +2,7 @@
 
 #include "link/CommandFrame.h"
 #include "link/Crc16.h"
+#include "link/FirmwareBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +214,7 @@ TEST(OsdpManager, ClearReadersEmptiesTheTableWithoutTraffic)
 TEST(OsdpManager, FetchEventMatchesTheKeyAndZeroFillsTheRest)
 {
     ConnectedBench b;
-    std::array<uint8_t, OsdpManager::kEventDataSize> data;
+    std::array<uint8_t, kEventDataSize> data;
     data.fill(0xAA);
     b.Device.PushCard(b.Third, {1, 2, 3, 4, 5, 6, 7, 8});
     b.Device.PushStatus(b.Second, 0x01, 0x02);
@@ -233,7 +234,7 @@ TEST(OsdpManager, FetchEventDropsUnknownKeysAndShortPayloads)
 {
     ConnectedBench b;
     SimReader stranger(ReaderIdent(999, 9));
-    std::array<uint8_t, OsdpManager::kEventDataSize> data{};
+    std::array<uint8_t, kEventDataSize> data{};
     b.Device.PushPin(stranger, "1234");
     b.Device.QueueFrame('e', {0x65, 0x00, 0x46});  // shorter than a key
     b.Device.PushPin(b.First, "42");
@@ -250,7 +251,7 @@ TEST(OsdpManager, FetchEventPassesAtMost256BytesOfData)
     for (size_t i = 0; i < longEvent.size(); ++i)
         longEvent[i] = static_cast<uint8_t>(i);
     b.Device.PushEvent(b.Second, longEvent);
-    std::array<uint8_t, OsdpManager::kEventDataSize + 8> data;
+    std::array<uint8_t, kEventDataSize + 8> data;
     data.fill(0xAA);
     EXPECT_EQ(b.Manager.FetchEvent(data.data()), 1);
     EXPECT_TRUE(SameBytes(Bytes(longEvent.begin(), longEvent.begin() + 256), Bytes(data.begin(), data.begin() + 256)));
@@ -260,7 +261,7 @@ TEST(OsdpManager, FetchEventPassesAtMost256BytesOfData)
 TEST(OsdpManager, EventsPushedDuringACommandWaitForTheNextFetch)
 {
     ConnectedBench b;
-    std::array<uint8_t, OsdpManager::kEventDataSize> data{};
+    std::array<uint8_t, kEventDataSize> data{};
     b.Device.PushPin(b.First, "1");
     b.Device.PushPin(b.Second, "2");
     b.Manager.ReadReaderList();  // its wait reads both events before the list reply
@@ -275,7 +276,7 @@ TEST(OsdpManager, EventsPushedDuringACommandWaitForTheNextFetch)
 TEST(OsdpManager, KeptEventsAreBoundedAndDoNotOutliveTheLink)
 {
     ConnectedBench b;
-    std::array<uint8_t, OsdpManager::kEventDataSize> data{};
+    std::array<uint8_t, kEventDataSize> data{};
     const int pushed = static_cast<int>(VeWUsbBulkD::kMaxKeptFrames) + 6;
     for (int i = 0; i < pushed; ++i)
         b.Device.PushPin(b.First, std::to_string(i));
@@ -540,7 +541,7 @@ TEST(OsdpManager, WriteReaderConfigAllEndsAtALinkFailure)
 TEST(OsdpManager, WriteReaderBlockSendsTheIndexAndTheBlock)
 {
     ConnectedBench b;
-    Bytes block(VeWUsbBulkD::kFirmwareBlockSize, 0x5A);
+    Bytes block(kFirmwareBlockSize, 0x5A);
     b.First.Faults().Refuse('u', 3);
     EXPECT_EQ(b.Manager.WriteReaderBlock(0, 0x0102, block.data()), 3);
     Bytes expected = Concat(Key(b.First), {0x02, 0x01});
@@ -565,7 +566,7 @@ TEST(OsdpManager, CloseManagerClosesAndZeroesTheIdentity)
 // needs the link throws, which is how the poll notices the unplug in the same step.
 TEST(OsdpManager, AnUnpluggedManagerFailsTheNextCommandThatNeedsTheLink)
 {
-    std::array<uint8_t, OsdpManager::kEventDataSize> data{};
+    std::array<uint8_t, kEventDataSize> data{};
     {
         SCOPED_TRACE("unplugged during the list read");
         ConnectedBench b;

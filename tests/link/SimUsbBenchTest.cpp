@@ -201,7 +201,7 @@ TEST(SimUsbBench, ReadsWaitOnTheClock)
     b.Manager.Identify();  // 20 ms for the drain's empty read
     EXPECT_EQ(b.Clock.ElapsedMs(), 20u);
 
-    std::array<uint8_t, OsdpManager::kEventDataSize> data{};
+    std::array<uint8_t, kEventDataSize> data{};
     EXPECT_EQ(b.Manager.FetchEvent(data.data()), OsdpManager::kNoEvent);
     EXPECT_EQ(b.Clock.ElapsedMs(), 25u);  // an empty read sleeps the pipe's time-out
 

@@ -2,6 +2,7 @@
 
 #include "link/CommandFrame.h"
 #include "link/Crc16.h"
+#include "link/FirmwareBlock.h"
 #include "link/VeWUsbBulkD.h"
 
 #include <gtest/gtest.h>
@@ -303,7 +304,7 @@ TEST(VeWUsbBulkD, AnEventFrameArrivingDuringAWaitIsKeptForTheNextFetch)
     EXPECT_EQ(b.Device.RequestCount('M'), 1u);
     EXPECT_EQ(b.Manager.KeptFrameCount(), 1u);
 
-    std::array<uint8_t, OsdpManager::kEventDataSize> data{};
+    std::array<uint8_t, kEventDataSize> data{};
     EXPECT_EQ(b.Manager.FetchEvent(data.data()), 0);
     EXPECT_TRUE(SameBytes({0, 0, 1, 2, 3, 4, 5, 6, 7, 8}, Bytes(data.begin(), data.begin() + 10)));
     EXPECT_EQ(b.Manager.KeptFrameCount(), 0u);
@@ -342,7 +343,7 @@ TEST(VeWUsbBulkD, ADeviceThatNeverStopsSendingEndsTheDrainAndTheWait)
 TEST(VeWUsbBulkD, WriteBlockSendsTheIndexAndTheBlock)
 {
     LinkedBench b;
-    Bytes block(VeWUsbBulkD::kFirmwareBlockSize);
+    Bytes block(kFirmwareBlockSize);
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<uint8_t>(i);
     b.Device.Faults().ReplaceReply('Y', {0});  // the receiver would refuse a block without a header

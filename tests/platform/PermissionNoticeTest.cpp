@@ -1,12 +1,17 @@
 #include "platform/PermissionNotice.h"
 
+#include "diag/MsgDlgs.h"
+#include "diag/RecordingPresenter.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 namespace {
 
-constexpr const char* kRules = "/etc/udev/rules.d/70-ravuve-config.rules";
+const UdevRules kRules{"/etc/udev/rules.d/70-ravuve-config.rules",
+                       "sudo install -m 644 /src/build/70-ravuve-config.rules /etc/udev/rules.d/ && sudo udevadm "
+                       "control --reload && sudo udevadm trigger"};
 
 class PermissionNoticeTest : public ::testing::Test {
 protected:
@@ -18,8 +23,10 @@ protected:
         return text;
     }
 
+    RecordingPresenter Window;
     std::ostringstream Out;
-    PermissionNotice Notice{"VE-K17", kRules, Out};
+    // The window is told as the program tells it: an information box.
+    PermissionNotice Notice{"VE-K17", kRules, Out, [](const std::string& text) { InfoBox(text); }};
 };
 
 TEST_F(PermissionNoticeTest, OneLineNamingTheDeviceAndTheRulesFile)
@@ -27,6 +34,30 @@ TEST_F(PermissionNoticeTest, OneLineNamingTheDeviceAndTheRulesFile)
     Notice.Refused("/dev/hidraw3");
     EXPECT_EQ(Taken(), "ravuve-config: VE-K17 at /dev/hidraw3 cannot be opened: permission denied; install the "
                        "udev rules /etc/udev/rules.d/70-ravuve-config.rules and plug the device in again\n");
+}
+
+TEST_F(PermissionNoticeTest, OneInformationBoxNamingTheRulesFileAndTheCommand)
+{
+    Notice.Present({"/dev/hidraw3"});
+    Notice.Refused("/dev/hidraw3");
+    const std::vector<RecordingPresenter::Box> expected{
+        {"Urządzenie VE-K17 jest podłączone, ale system nie pozwala programowi go otworzyć (brak uprawnień).\n\n"
+         "Dostęp dają reguły udev z pliku /etc/udev/rules.d/70-ravuve-config.rules użytkownikowi zalogowanemu "
+         "przy tym komputerze. Zainstaluj je poleceniem:\n\n"
+         "sudo install -m 644 /src/build/70-ravuve-config.rules /etc/udev/rules.d/ && sudo udevadm control "
+         "--reload && sudo udevadm trigger\n\n"
+         "i podłącz urządzenie ponownie.",
+         MsgKind::Information}};
+    EXPECT_EQ(Window.Boxes, expected);
+}
+
+TEST_F(PermissionNoticeTest, NothingWithoutARefusal)
+{
+    Notice.Present({});
+    Notice.Present({"/dev/hidraw3"});
+    Notice.Opened("/dev/hidraw3");
+    EXPECT_EQ(Taken(), "");
+    EXPECT_TRUE(Window.Boxes.empty());
 }
 
 TEST_F(PermissionNoticeTest, TellsOncePerEpisode)
@@ -37,9 +68,11 @@ TEST_F(PermissionNoticeTest, TellsOncePerEpisode)
     Notice.Present({"/dev/hidraw3"});
     Notice.Refused("/dev/hidraw3");
     EXPECT_EQ(Taken(), "") << "still the same episode";
+    EXPECT_EQ(Window.Boxes.size(), 1u) << "still the same episode";
 
     Notice.Refused("/dev/hidraw4");
-    EXPECT_NE(Taken(), "") << "another device has its own episode";
+    EXPECT_NE(Taken(), "") << "another node has its own line";
+    EXPECT_EQ(Window.Boxes.size(), 1u) << "but the device is told of in one box while any node is refused";
 }
 
 TEST_F(PermissionNoticeTest, AnEpisodeEndsWhenTheDeviceIsGoneOrOpens)
@@ -49,10 +82,12 @@ TEST_F(PermissionNoticeTest, AnEpisodeEndsWhenTheDeviceIsGoneOrOpens)
     Notice.Present({});
     Notice.Refused("/dev/hidraw3");
     EXPECT_NE(Taken(), "") << "unplugged and plugged in again";
+    EXPECT_EQ(Window.Boxes.size(), 2u) << "unplugged and plugged in again";
 
     Notice.Opened("/dev/hidraw3");
     Notice.Refused("/dev/hidraw3");
     EXPECT_NE(Taken(), "") << "opened in between";
+    EXPECT_EQ(Window.Boxes.size(), 3u) << "opened in between";
 }
 
 } // namespace

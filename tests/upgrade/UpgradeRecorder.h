@@ -1,7 +1,7 @@
 #pragma once
 
 #include "diag/RecordingPresenter.h"
-#include "platform/Clock.h"
+#include "clock/Clock.h"
 #include "sim/VirtualClock.h"
 #include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"

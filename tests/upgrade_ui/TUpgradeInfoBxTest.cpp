@@ -7,6 +7,7 @@
 #include "sim/hid/SimK17.h"
 #include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"
+#include "upgrade/FirmwareUpgrader.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
 #include <gtest/gtest.h>
@@ -50,14 +51,15 @@ struct DialogRig {
     void ShowAsAnUpgradeDoes()
     {
         dialog.ShowUpgrade("RaVUVE Manager, Soft: 1", "2");
-        dialog.ShiftUpOnce();
+        upgrader.ShiftUpOnce();
         dialog.Repaint();
     }
 
     VirtualClock clock;
     FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
     QWidget mainWindow;
-    TUpgradeInfoBx dialog{&mainWindow, catalogue, clock};
+    TUpgradeInfoBx dialog{&mainWindow};
+    FirmwareUpgrader upgrader{dialog, catalogue, clock};
 };
 
 TEST(TUpgradeInfoBx, ControlsAsDesigned)
@@ -165,7 +167,7 @@ TEST(TUpgradeInfoBx, RunsAK17UpgradeAndClosesAfterIt)
     reader.Identify();
     RecordingPresenter boxes;
 
-    EXPECT_TRUE(rig.dialog.UpgradeK17(reader, "Czytnik klawiaturowy VE-K17"));
+    EXPECT_TRUE(rig.upgrader.UpgradeK17(reader, "Czytnik klawiaturowy VE-K17"));
 
     EXPECT_FALSE(rig.dialog.isVisible());
     EXPECT_TRUE(boxes.Boxes.empty());

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -21,6 +22,21 @@ namespace {
 
 constexpr int kTabsStretch = 3;
 constexpr int kTrafficStretch = 2;
+
+// A panel on its tab, scrolled when the window is smaller than the panel, so that the window
+// fits a small screen. It asks for the panel's whole size: where there is room the window
+// starts large enough to show every panel without scrolling.
+class PanelScroller : public QScrollArea {
+public:
+    PanelScroller(QWidget* panel, QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(panel);
+    }
+
+    QSize sizeHint() const override { return widget()->sizeHint(); }
+};
 
 }  // namespace
 
@@ -57,10 +73,10 @@ BenchControlWin::BenchControlWin(BenchInstallation& installation, FirmwareCatalo
     const auto selectedReader = [this] { return Readers->SelectedReader(); };
     Firmware = new FirmwarePanel(installation, catalogue, selectedReader, status, Tabs);
     Faults = new FaultsPanel(installation, selectedReader, status, Tabs);
-    Tabs->addTab(Devices, QStringLiteral("Urządzenia USB"));
-    Tabs->addTab(Readers, QStringLiteral("OSDP Bus"));
-    Tabs->addTab(Firmware, QStringLiteral("Oprogramowanie"));
-    Tabs->addTab(Faults, QStringLiteral("Usterki"));
+    Tabs->addTab(new PanelScroller(Devices, Tabs), QStringLiteral("Urządzenia USB"));
+    Tabs->addTab(new PanelScroller(Readers, Tabs), QStringLiteral("OSDP Bus"));
+    Tabs->addTab(new PanelScroller(Firmware, Tabs), QStringLiteral("Oprogramowanie"));
+    Tabs->addTab(new PanelScroller(Faults, Tabs), QStringLiteral("Usterki"));
 
     Traffic = new TrafficView(installation.Traffic(), splitter);
     splitter->addWidget(top);

@@ -1,11 +1,10 @@
 #include "BenchSession.h"
 
+#include "BenchPlacement.h"
 #include "StartingScenario.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-
-#include <algorithm>
 
 namespace {
 
@@ -20,31 +19,25 @@ BenchInstallation& WithStartingScenario(BenchInstallation& installation)
 
 BenchSession::BenchSession(Clock& clock, FirmwareCatalogue& catalogue)
     : Installation(clock),
-      MainWin({WithStartingScenario(Installation).Bulk(), Installation.Hid(), clock}),
-      UpgradeInfoBx(&MainWin, catalogue, clock),
+      MainWin({WithStartingScenario(Installation).Bulk(), Installation.Hid(), clock, catalogue}),
+      UpgradeInfoBx(&MainWin),
       Control(Installation, catalogue, MainWin)
 {
-    MainWin.SetUpgradeInfoBx(&UpgradeInfoBx);
+    MainWin.SetUpgradeView(UpgradeInfoBx);
 }
 
 void BenchSession::Show()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        MainWin.show();
-        Control.show();
-        return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // Placed before they are shown, with move(): the position is then the frame's.
+        const BenchPlacement placement = PlaceBenchWindows(screen->availableGeometry(), MainWin.size(),
+                                                           Control.sizeHint(), Control.minimumSizeHint());
+        MainWin.move(placement.Main.topLeft());
+        MainWin.resize(placement.Main.size());
+        Control.move(placement.Control.topLeft());
+        Control.resize(placement.Control.size());
     }
-    // Placed before they are shown, with move(): the position is then the frame's, and the
-    // window manager keeps both title bars on the screen. The frames are not known yet, so the
-    // control window is as tall as the main window (which the screen must hold anyway) and
-    // leaves a gap at the right edge for its border.
-    const QRect space = screen->availableGeometry();
-    MainWin.move(space.topLeft());
-    const int left = space.left() + MainWin.width() + kWindowGap;
-    const int width = std::max(kControlMinWidth, space.right() + 1 - kWindowGap - left);
-    Control.move(std::max(space.left(), std::min(left, space.right() + 1 - width)), space.top());
-    Control.resize(width, std::min(MainWin.height(), space.height()));
+    // Shown last, the control window comes on top where the two overlap.
     MainWin.show();
     Control.show();
 }

@@ -14,15 +14,11 @@ class FirmwareCatalogue;
 // window's timer left to the test.
 class BenchSession {
 public:
-    // The control window's distance from the main window, and the least width it is given.
-    static constexpr int kWindowGap = 8;
-    static constexpr int kControlMinWidth = 560;
-
     BenchSession(Clock& clock, FirmwareCatalogue& catalogue);
     BenchSession(const BenchSession&) = delete;
     BenchSession& operator=(const BenchSession&) = delete;
 
-    // Shows the main window at the left of the screen and the control window beside it.
+    // Shows both windows within the primary screen's available area (see BenchPlacement).
     void Show();
 
     // Declared in this order: everything the window's links call into outlives the window.

@@ -2,7 +2,7 @@
 
 #include "BenchInstallation.h"
 #include "BenchWidgets.h"
-#include "readers/DevIdent.h"
+#include "device/DevIdent.h"
 #include "sim/usb/SimReader.h"
 #include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"

@@ -3,7 +3,7 @@
 #include "BenchInstallation.h"
 #include "BenchWidgets.h"
 #include "ReaderModels.h"
-#include "readers/DevIdent.h"
+#include "device/DevIdent.h"
 #include "sim/usb/SimReader.h"
 
 #include <QComboBox>

@@ -1,5 +1,6 @@
 #include "RecordingHidPlatform.h"
 
+#include "device/ByteOrder.h"
 #include "diag/TraceSet.h"
 #include "link/CommandFrame.h"
 
@@ -45,7 +46,7 @@ void RecordingHidPlatform::TraceReport(int32_t direction, Handle device, const u
     const uint8_t* frameBytes = report + kFrameAt;
     size_t count = length - kFrameAt;
     if (count >= kLengthFieldSize) {
-        const size_t field = frame::ReadLe16(frameBytes);
+        const size_t field = byteorder::ReadLe16(frameBytes);
         if (field >= frame::kOverhead && field <= count)
             count = field;
     }

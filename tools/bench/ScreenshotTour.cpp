@@ -25,7 +25,6 @@ constexpr int kReadersTab = 0;
 constexpr int kK17Tab = 1;
 // The K17 step runs on every third tick.
 constexpr int kK17StepTicks = 3;
-constexpr int kControlWidth = 640;
 constexpr int kControlHeight = 900;
 // Items of the K17's character lists.
 constexpr int kHashItem = 8;
@@ -70,10 +69,13 @@ bool TakeScreenshots(const QString& directory)
     TMainWin& win = session.MainWin;
     BenchControlWin& control = session.Control;
     // The tour sets the pace: the windows' own timers stay unconnected.
-    win.OsdpTimer->disconnect(&win);
+    win.findChild<QTimer*>(QStringLiteral("OsdpTimer"))->disconnect(&win);
     control.RefreshTimer->disconnect(&control);
     session.Show();
-    control.resize(kControlWidth, kControlHeight);
+    // The pictures show both windows whole, whatever screen the session was placed on: the main
+    // window at its design size, the control window as wide as its panels.
+    win.resize(win.maximumSize());
+    control.resize(control.sizeHint().width(), kControlHeight);
     Tick(win, kK17StepTicks);
 
     // A card at the first reader, a PIN at the G35 module, a tamper input at the third reader.
@@ -85,18 +87,19 @@ bool TakeScreenshots(const QString& directory)
     readers.SelectReader(2);
     readers.ReaderTamp1Chk->setChecked(true);
     Tick(win, 1);
-    Click(win.Rows[kSelectedRow].TypeEdit);
+    Click(win.findChild<QWidget*>(QStringLiteral("TypeEdit%1").arg(kSelectedRow, 2, 10, QLatin1Char('0'))));
     Tick(win, 1);
     bool saved = Save(win, target, "readers-tab.png");
 
-    win.AllSheetPgCtrl->setCurrentIndex(kK17Tab);
+    auto* pages = win.findChild<QTabWidget*>(QStringLiteral("AllSheetPgCtrl"));
+    pages->setCurrentIndex(kK17Tab);
     Tick(win, kK17StepTicks);
-    win.K17CardChrCb->setCurrentIndex(kHashItem);
-    win.K17WrCfgBtn->click();
+    win.findChild<QComboBox*>(QStringLiteral("K17CardChrCb"))->setCurrentIndex(kHashItem);
+    win.findChild<QPushButton*>(QStringLiteral("K17WrCfgBtn"))->click();
     control.Devices->K17CardBtn->click();
     control.Devices->K17CardBtn->click();
     saved = Save(win, target, "k17-tab.png") && saved;
-    win.AllSheetPgCtrl->setCurrentIndex(kReadersTab);
+    pages->setCurrentIndex(kReadersTab);
 
     // The firmware and faults tabs show a reader the program carries an image for.
     readers.SelectReader(0);

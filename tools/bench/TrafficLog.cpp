@@ -1,6 +1,6 @@
 #include "TrafficLog.h"
 
-#include "platform/Clock.h"
+#include "clock/Clock.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "TrafficView.h"
 
+#include "device/ByteOrder.h"
 #include "link/CommandFrame.h"
 #include "link/Crc16.h"
 
@@ -23,7 +24,7 @@ constexpr char kLastPrintable = '~';
 // Requests may carry no payload, so a frame of the bare overhead counts too.
 bool IsSoundFrame(const std::vector<uint8_t>& bytes)
 {
-    return bytes.size() >= frame::kOverhead && frame::ReadLe16(bytes.data()) == bytes.size() &&
+    return bytes.size() >= frame::kOverhead && byteorder::ReadLe16(bytes.data()) == bytes.size() &&
            Crc16(bytes.data(), bytes.size(), kCrc16Initial) == 0;
 }
 

@@ -1,23 +1,34 @@
-// The K17 tab: the K17 poll step, the tab's redraw and the keystroke settings.
-#include "app/TMainWin.h"
+#include "hid/ui/K17Tab.h"
 
+#include "app/TabHost.h"
+#include "clock/Clock.h"
 #include "diag/MsgDlgs.h"
 #include "hid/VeHIDErr.h"
-#include "platform/Clock.h"
-#include "readers/ui/TabColours.h"
-#include "upgrade/ui/TUpgradeInfoBx.h"
+#include "ui/FormControls.h"
+#include "ui/TabColours.h"
+#include "upgrade/FirmwareUpgrader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <array>
 #include <initializer_list>
+#include <tuple>
+#include <type_traits>
 
 namespace {
+
+using form::kButtonHeight;
+using form::kLabelHeight;
+using form::MakeButton;
+using form::MakeGroup;
+using form::MakeLabel;
 
 constexpr const char* kK17Label = "Czytnik klawiaturowy VE-K17";
 constexpr const char* kNoK17Label = "Brak Czytnika klawiaturowego VE-K17";
@@ -25,8 +36,12 @@ constexpr const char* kTwoK17Text = "Do komputera może być podłączony tylko 
 constexpr const char* kConfigRefusedText = "K17 nie przyjmuje konfiguracji.";
 constexpr const char* kNoK17Text = "Brak połączenia z czytnikiem klawiaturowym K17.";
 
-constexpr int32_t kShownOpen = 1;
-constexpr int32_t kShownClosed = 0;
+// The items of the three character lists, in the order of the key codes the reader types for
+// them (K17KeyCodes): an item's index is its code's index.
+constexpr std::array<const char*, 14> kCharacterItems = {"brak", "Sp.", "Tab", ",", ";", ".", ":",
+                                                         "*",    "#",   "-",   "_", "/", "\\", "|"};
+static_assert(kCharacterItems.size() == std::tuple_size_v<std::remove_cvref_t<decltype(K17KeyCodes)>>,
+              "one list item per key code");
 
 constexpr uint8_t kFirstPart = 0;
 constexpr uint8_t kSecondPart = 1;
@@ -49,13 +64,68 @@ void EnableList(QComboBox* list, bool enabled)
     SetBold(list, enabled);
 }
 
+QComboBox* CharacterList(QWidget* parent, const char* name, const QRect& geometry)
+{
+    QStringList items;
+    for (const char* item : kCharacterItems)
+        items << QString::fromUtf8(item);
+    QComboBox* list = form::MakeList(parent, name, items, geometry);
+    form::SetPointSize(list, 10, true);
+    return list;
+}
+
 enum class WriteOutcome { Accepted, Refused, LinkFailed };
 
 }  // namespace
 
-void TMainWin::PollK17()
+K17Tab::K17Tab(QTabWidget* pages, VeK17& reader, HidPlatform& probes, TraceSet& trace, TabHost& host, Clock& clock)
+    : K17Reader(reader), Probes(probes), Trace(trace), Host(host), Time(clock), Pages(pages)
 {
-    const DeviceWork work(DeviceWorkDepth);
+    K17TabSheet = new QWidget;
+    K17TabSheet->setObjectName(QStringLiteral("K17TabSheet"));
+    pages->addTab(K17TabSheet, QStringLiteral("VE-K17"));
+    Build();
+    QObject::connect(K17IdChkBx, &QCheckBox::clicked, [this] { K17IdChkBxClick(); });
+    for (QComboBox* list : {K17CardChrCb, K17IdChrCb, K17EndChrCb})
+        QObject::connect(list, &QComboBox::activated, [this] { K17CardChrCbChange(); });
+    QObject::connect(K17WrCfgBtn, &QPushButton::clicked, [this] { K17WrCfgBtnClick(); });
+}
+
+void K17Tab::Build()
+{
+    K17Box = MakeGroup(K17TabSheet, "K17Box", QStringLiteral(" Czytnik klawiaturowy VE-K17 "), {16, 24, 921, 257});
+    K17RdLbl = MakeLabel(K17Box, "K17RdLbl", QString(), {16, 24, 889, 24}, Qt::AlignCenter);
+    form::SetPointSize(K17RdLbl, 12);
+
+    K17ReadBox = MakeGroup(K17Box, "K17ReadBox", QStringLiteral(" Odczyt karty "), {16, 56, 345, 185});
+    K17RdWin = form::MakeMemo(K17ReadBox, "K17RdWin", {12, 24, 321, 149});
+
+    K17CfgBox = MakeGroup(K17Box, "K17CfgBox", QStringLiteral(" Konfiguracja "), {376, 56, 529, 185});
+    K17CardChrLbl = MakeLabel(K17CfgBox, "K17CardChrLbl", QStringLiteral("Znak poprzedzający nr z karty:"),
+                              {16, 26, 200, kLabelHeight});
+    K17CardChrCb = CharacterList(K17CfgBox, "K17CardChrCb", {224, 22, 65, 24});
+
+    K17IdBox = MakeGroup(K17CfgBox, "K17IdBox", QString(), {8, 52, 289, 77});
+    K17IdChkBx = MakeButton<QCheckBox>(K17IdBox, "K17IdChkBx", QStringLiteral("Czytać identyfikator VuRe telefonu"),
+                                       {8, 12, 273, 20});
+    K17IdChrLbl = MakeLabel(K17IdBox, "K17IdChrLbl", QStringLiteral("Znak poprzedzający VuRe:"), {8, 46, 200, kLabelHeight});
+    K17IdChrCb = CharacterList(K17IdBox, "K17IdChrCb", {216, 42, 65, 24});
+
+    K17EndBox = MakeGroup(K17CfgBox, "K17EndBox", QStringLiteral(" Na koniec "), {304, 24, 209, 105});
+    K17EndChrLbl = MakeLabel(K17EndBox, "K17EndChrLbl", QStringLiteral("Znak:"), {16, 34, 40, kLabelHeight});
+    K17EndChrCb = CharacterList(K17EndBox, "K17EndChrCb", {64, 30, 65, 24});
+    K17EnterChkBx = MakeButton<QCheckBox>(K17EndBox, "K17EnterChkBx", QStringLiteral("Enter"), {16, 72, 120, 20});
+    K17EnterChkBx->setChecked(true);
+
+    K17WrCfgBtn = MakeButton<QPushButton>(K17CfgBox, "K17WrCfgBtn", QStringLiteral("Zapisz konfigurację"),
+                                          {16, 138, 161, kButtonHeight});
+    K17WrCfgBar = form::Make<QProgressBar>(K17CfgBox, "K17WrCfgBar", {36, 166, 121, 12});
+    K17WrCfgBar->setTextVisible(false);
+    K17WrCfgBar->hide();
+}
+
+void K17Tab::PollK17()
+{
     try {
         if (K17Reader.IsOpen()) {
             // The reply proves the reader is still there; a reader that is gone throws.
@@ -68,7 +138,7 @@ void TMainWin::PollK17()
         }
         // K17Reader holds the first matching reader, so the probe can open only a second one.
         // It lives for this step and is closed when the step ends, on every path.
-        VeK17 probe(K17Reader.Vendor(), K17Reader.Product(), Trace, Hid);
+        VeK17 probe(K17Reader.Vendor(), K17Reader.Product(), Trace, Probes);
         if (probe.Open()) {
             if (OneK17MsgArmed)
                 ErrorBox(kTwoK17Text);
@@ -79,36 +149,36 @@ void TMainWin::PollK17()
         }
         OneK17MsgArmed = true;
         K17Reader.Identify();
-        RefreshActiveTab();
-        const bool upgraded = UpgradeInfoBx != nullptr && UpgradeInfoBx->UpgradeK17(K17Reader, kK17Label);
+        Host.RefreshActiveTab();
+        FirmwareUpgrader* upgrader = Host.Upgrader();
+        const bool upgraded = upgrader != nullptr && upgrader->UpgradeK17(K17Reader, kK17Label);
         // A failed upgrade closes the reader as well; the tab must not keep showing it.
         if (upgraded || !K17Reader.IsOpen())
-            RefreshActiveTab();
+            Host.RefreshActiveTab();
     } catch (const VeHIDErr& failure) {
         // A link failure means the reader is gone or unusable: silently absent until a later step.
         K17Reader.TraceFailure(failure);
         K17Reader.Close();
-        RefreshActiveTab();
+        Host.RefreshActiveTab();
     }
 }
 
-void TMainWin::RefreshK17TabIfChanged()
+void K17Tab::RefreshK17TabIfChanged()
 {
-    const int32_t state = K17Reader.IsOpen() ? kShownOpen : kShownClosed;
-    if (state == K17ShownState)
+    if (ShownOpen == K17Reader.IsOpen())
         return;
-    K17ShownState = state;
+    ShownOpen = K17Reader.IsOpen();
     RefreshK17Tab();
 }
 
-void TMainWin::RefreshK17Tab()
+void K17Tab::RefreshK17Tab()
 {
-    if (AllSheetPgCtrl->currentWidget() != K17TabSheet)
+    if (Pages->currentWidget() != K17TabSheet)
         return;
     const bool connected = K17Reader.IsOpen();
     // Whatever draws the tab records what it drew, so that the next change of the connection
     // is drawn even when this redraw came from a handler or from showing the tab.
-    K17ShownState = connected ? kShownOpen : kShownClosed;
+    ShownOpen = connected;
 
     if (connected) {
         K17RdLbl->setText(QStringLiteral("%1 Nr: %2, Soft: %3")
@@ -129,10 +199,10 @@ void TMainWin::RefreshK17Tab()
     // The reader types its card numbers into whatever has the focus.
     if (!K17RdWin->hasFocus() && K17RdWin->isEnabled())
         K17RdWin->setFocus(Qt::OtherFocusReason);
-    repaint();
+    K17TabSheet->window()->repaint();
 }
 
-bool TMainWin::WriteK17Config(const K17Config& config)
+bool K17Tab::WriteK17Config(const K17Config& config)
 {
     auto writeParts = [this, &config] {
         try {
@@ -161,9 +231,9 @@ bool TMainWin::WriteK17Config(const K17Config& config)
     return false;
 }
 
-void TMainWin::ReportNoK17() { ErrorBox(kNoK17Text); }
+void K17Tab::ReportNoK17() { ErrorBox(kNoK17Text); }
 
-void TMainWin::RunProgressBar(QProgressBar* bar)
+void K17Tab::RunProgressBar(QProgressBar* bar)
 {
     // No message loop runs meanwhile, so every step is painted at once.
     bar->setRange(0, kProgressSteps);
@@ -179,21 +249,19 @@ void TMainWin::RunProgressBar(QProgressBar* bar)
     bar->hide();
 }
 
-void TMainWin::K17TabSheetShow() { RefreshK17Tab(); }
+void K17Tab::K17TabSheetShow() { RefreshK17Tab(); }
 
-void TMainWin::K17IdChkBxClick() { RefreshK17Tab(); }
+void K17Tab::K17IdChkBxClick() { RefreshK17Tab(); }
 
-void TMainWin::K17CardChrCbChange() { RefreshK17Tab(); }
+void K17Tab::K17CardChrCbChange() { RefreshK17Tab(); }
 
-void TMainWin::K17WrCfgBtnClick()
+void K17Tab::K17WrCfgBtnClick()
 {
-    const DeviceWork work(DeviceWorkDepth);
-    SuspendPoll();
+    const HeldPoll held(Host);
     const K17Config config = BuildK17Config(K17CardChrCb->currentIndex(), K17IdChrCb->currentIndex(),
                                             K17EndChrCb->currentIndex(), K17IdChkBx->isChecked(),
                                             K17EnterChkBx->isChecked());
     if (WriteK17Config(config))
         RunProgressBar(K17WrCfgBar);
     RefreshK17Tab();
-    ResumePoll();
 }

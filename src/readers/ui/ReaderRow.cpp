@@ -1,33 +1,92 @@
 #include "readers/ui/ReaderRow.h"
 
-#include "platform/Clock.h"
-#include "readers/ui/Cp1250.h"
-#include "readers/ui/ReaderSettings.h"
-#include "readers/ui/TabColours.h"
+#include "clock/Clock.h"
+#include "link/ReaderSettings.h"
+#include "ui/FormControls.h"
+#include "ui/TabColours.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
 // The card and phone mark: a check mark, the picture of the symbol font's character 0xFC.
 const QString kReadMark = QString(QChar(0x2714));
 
-constexpr size_t kPinTextAt = 1;
-// A PIN text ends at byte 9 at the latest.
-constexpr size_t kPinCutAt = 9;
-constexpr size_t kStatusTamperAt = 1;
-constexpr size_t kStatusPowerAt = 2;
-constexpr uint8_t kPowerFaultBits = 0x03;
-constexpr uint8_t kTamper1Bit = 0x01;
-constexpr uint8_t kTamper2Bit = 0x02;
-constexpr uint32_t kCapTamper1 = 1u << 3;
-constexpr uint32_t kCapTamper2 = 1u << 4;
+// The list rows come in eight blocks of four with an extra gap between blocks; the event
+// rows stand level with them inside their group box.
+constexpr int kRowStep = 24;
+constexpr int kRowsPerBlock = 4;
+constexpr int kBlockGap = 8;
+constexpr int kListFirstRowTop = 64;
+constexpr int kEventsFirstRowTop = 48;
+constexpr int kShowButtonSize = 21;
+
+int RowTop(int firstTop, int row) { return firstTop + kRowStep * row + kBlockGap * (row / kRowsPerBlock); }
+
+// A cell of the reader list: read-only, without tab stop. A disabled cell keeps the text
+// colour of an enabled one: an offline reader's cells and the event cells in their disabled
+// group box are disabled, and their text must stay readable on their state colours.
+QLineEdit* MakeCell(QWidget* parent, const QString& name, const QRect& geometry, Qt::Alignment alignment)
+{
+    auto* cell = new QLineEdit(parent);
+    cell->setObjectName(name);
+    cell->setGeometry(geometry);
+    cell->setReadOnly(true);
+    cell->setFocusPolicy(Qt::ClickFocus);
+    cell->setAlignment(alignment);
+    QPalette palette = cell->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
+    cell->setPalette(palette);
+    SetBackground(cell, tabcolour::WindowBackground());
+    return cell;
+}
 
 }  // namespace
+
+ReaderRow ReaderRow::Create(QWidget* list, QWidget* events, int index, QObject* clicks)
+{
+    using form::kEditHeight;
+    using form::RowName;
+    const int top = RowTop(kListFirstRowTop, index);
+    const auto left = Qt::AlignLeft | Qt::AlignVCenter;
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    ReaderRow row;
+    row.TypeEdit = MakeCell(list, RowName("TypeEdit", index), {16, top, 65, kEditHeight}, left);
+    row.NrEdit = MakeCell(list, RowName("NrEdit", index), {88, top, 41, kEditHeight}, right);
+    row.SoftEdit = MakeCell(list, RowName("SoftEdit", index), {136, top, 25, kEditHeight}, right);
+    row.BaudEdit = MakeCell(list, RowName("BaudEdit", index), {168, top, 49, kEditHeight}, right);
+    row.AddrEdit = MakeCell(list, RowName("AddrEdit", index), {232, top, 29, kEditHeight}, right);
+    SetBold(row.AddrEdit, true);
+    form::MakeDigitsOnly(row.AddrEdit);
+    for (QLineEdit* cell : {row.TypeEdit, row.NrEdit, row.SoftEdit, row.BaudEdit, row.AddrEdit}) {
+        cell->setEnabled(false);
+        cell->installEventFilter(clicks);
+    }
+    row.ShowBtn = new QPushButton(QStringLiteral("?"), list);
+    row.ShowBtn->setObjectName(RowName("ShowBtn", index));
+    row.ShowBtn->setGeometry(280, top, kShowButtonSize, kShowButtonSize);
+    row.ShowBtn->setFocusPolicy(Qt::ClickFocus);
+    SetBold(row.ShowBtn, true);
+    row.ShowBtn->setEnabled(false);
+
+    const int eventTop = RowTop(kEventsFirstRowTop, index);
+    auto mark = [&](const char* stem, int at) {
+        QLineEdit* cell = MakeCell(events, RowName(stem, index), {at, eventTop, 17, kEditHeight}, Qt::AlignCenter);
+        SetBold(cell, true);
+        return cell;
+    };
+    row.PwrEdit = mark("PwrEdit", 16);
+    row.Tamp1Edit = mark("Tamp1Edit", 48);
+    row.Tamp2Edit = mark("Tamp2Edit", 72);
+    row.UidEdit = mark("UidEdit", 104);
+    row.TelEdit = mark("TelEdit", 132);
+    row.PinEdit = MakeCell(events, RowName("PinEdit", index), {164, eventTop, 57, kEditHeight}, left);
+    return row;
+}
 
 void ReaderRow::FillRow(const ReaderEntry& entry, bool selected)
 {
@@ -88,11 +147,17 @@ void ReaderRow::ClearRow()
     SetRowCellColour(tabcolour::WindowBackground());
 }
 
-void ReaderRow::ShowRowEvent(ReaderEvent& event, const ReaderEntry& entry, Clock& clock)
+void ReaderRow::BlankRow()
 {
-    event[kPinCutAt] = 0;
-    const uint8_t code = event[0];
-    switch (code) {
+    ClearRow();
+    EnableRow(false);
+    ClearRowCards();
+    ClearRowStatus();
+}
+
+void ReaderRow::ShowRowEvent(const ReaderEvent& event, const ReaderEntry& entry, Clock& clock)
+{
+    switch (event.Code) {
     case kEventCard:
         ClearRowCards();
         SetBackground(UidEdit, tabcolour::Lime);
@@ -103,32 +168,29 @@ void ReaderRow::ShowRowEvent(ReaderEvent& event, const ReaderEntry& entry, Clock
         SetBackground(TelEdit, tabcolour::Lime);
         TelEdit->setText(kReadMark);
         break;
-    case kEventPin: {
-        const uint8_t* text = event.data() + kPinTextAt;
-        const uint8_t* end = std::find(text, text + (kPinCutAt - kPinTextAt), uint8_t{0});
-        PinEdit->setText(DecodeCp1250(text, static_cast<size_t>(end - text)));
+    case kEventPin:
+        PinEdit->setText(QString::fromStdString(event.PinUtf8));
         break;
-    }
     case kEventStatus:
-        ShowRowStatus(event[kStatusTamperAt], event[kStatusPowerAt], entry.CapFlags);
+        ShowRowStatus(event, entry);
         break;
     default:
         break;
     }
-    if (code < kEventStatus)
+    if (event.RestartsClearTime())
         EventClearAt = clock.CalendarSeconds() + kEventShowSeconds;
 }
 
-void ReaderRow::ShowRowStatus(uint8_t tamperBits, uint8_t powerBits, uint32_t capFlags)
+void ReaderRow::ShowRowStatus(const ReaderEvent& event, const ReaderEntry& entry)
 {
     auto inputColour = [](bool present, bool active) {
         if (!present)
             return tabcolour::WindowBackground();
         return active ? tabcolour::Red : tabcolour::Lime;
     };
-    SetBackground(PwrEdit, (powerBits & kPowerFaultBits) != 0 ? tabcolour::Red : tabcolour::Lime);
-    SetBackground(Tamp1Edit, inputColour((capFlags & kCapTamper1) != 0, (tamperBits & kTamper1Bit) != 0));
-    SetBackground(Tamp2Edit, inputColour((capFlags & kCapTamper2) != 0, (tamperBits & kTamper2Bit) != 0));
+    SetBackground(PwrEdit, event.PowerFault() ? tabcolour::Red : tabcolour::Lime);
+    SetBackground(Tamp1Edit, inputColour(entry.HasTamperInput1(), event.Tamper1Active()));
+    SetBackground(Tamp2Edit, inputColour(entry.HasTamperInput2(), event.Tamper2Active()));
 }
 
 void ReaderRow::ClearRowStatus()

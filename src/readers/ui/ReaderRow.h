@@ -1,32 +1,26 @@
 #pragma once
 
-#include "link/OsdpManager.h"
+#include "link/ReaderEntry.h"
+#include "link/ReaderEvent.h"
 
 #include <QColor>
 
-#include <array>
 #include <cstdint>
 
 class Clock;
 class QLineEdit;
 class QObject;
 class QPushButton;
-
-// One pushed event as the poll hands it to a row: byte 0 the event code, the rest its data.
-using ReaderEvent = std::array<uint8_t, OsdpManager::kEventDataSize>;
-
-// Event codes a row shows; codes 1, 2, 3, 5 and 7 only restart the clear time.
-inline constexpr uint8_t kEventCard = 0;
-inline constexpr uint8_t kEventPhoneId = 4;
-inline constexpr uint8_t kEventPin = 6;
-inline constexpr uint8_t kEventStatus = 8;
-// The manager's reader list has changed; never reaches a row.
-inline constexpr uint8_t kEventListChanged = 254;
+class QWidget;
 
 // The control group of one row of the reader list. The window owns the controls; a row only
 // refers to them. None of the operations fails or talks to a device.
 class ReaderRow {
 public:
+    // Creates row `index`'s cells: the identity cells and the show button in `list`, the event
+    // cells in `events`, at the row's place. `clicks` watches the identity cells' clicks.
+    static ReaderRow Create(QWidget* list, QWidget* events, int index, QObject* clicks);
+
     QLineEdit* TypeEdit = nullptr;
     QLineEdit* NrEdit = nullptr;
     QLineEdit* SoftEdit = nullptr;
@@ -52,10 +46,10 @@ public:
     void SetRowStatusColour(const QColor& colour);
     void SetRowBold(bool bold);
     void ClearRow();
-    // Shows one event (byte 9 is cut to 0 first, so a PIN text has at most 8 characters).
-    void ShowRowEvent(ReaderEvent& event, const ReaderEntry& entry, Clock& clock);
-    // `tamperBits`: bit 0 input 1 active, bit 1 input 2 active; `powerBits`: bit 0 or 1 a fault.
-    void ShowRowStatus(uint8_t tamperBits, uint8_t powerBits, uint32_t capFlags);
+    // Empties the row's cells, disabled, in window colours; RowFilled stays.
+    void BlankRow();
+    void ShowRowEvent(const ReaderEvent& event, const ReaderEntry& entry, Clock& clock);
+    void ShowRowStatus(const ReaderEvent& event, const ReaderEntry& entry);
     void ClearRowStatus();
     void ClearRowCards();
     void ExpireRowCards(Clock& clock);

@@ -1,27 +1,50 @@
-// The readers tab: which tab to redraw, the header, the row reset and the selected-reader
-// panel's enabled state.
-#include "app/TMainWin.h"
+#include "readers/ui/ReadersTab.h"
 
-#include "readers/ui/TabColours.h"
+#include "app/TabHost.h"
+#include "link/ReaderSettings.h"
+#include "readers/ui/LinkGuard.h"
+#include "ui/EventHook.h"
+#include "ui/FormControls.h"
+#include "ui/TabColours.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 
 namespace {
+
+using form::kComboHeight;
+using form::kLabelHeight;
+using form::MakeGroup;
+using form::MakeLabel;
+using form::MakeList;
 
 constexpr const char* kNoManagerLabel = "Brak RaVUVE Managera";
 constexpr const char* kSpeedLabel = "Prędkość OSDP Bus:";
 constexpr const char* kSetSpeedLabel = "Ustaw Prędkość OSDP Bus:";
 // Shown by the bus-speed list when its selection is cleared.
 constexpr const char* kNoSpeedText = "  ---  ";
+
+// The events box stands inside the list box, its rows level with the list's.
+constexpr int kEventsLeft = 320;
+constexpr int kEventsTop = 16;
+constexpr int kEventsFirstRowTop = 48;
+
+QWidget* MakePage(QTabWidget* pages)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("RdTabSheet"));
+    pages->addTab(page, QStringLiteral("Czytniki"));
+    return page;
+}
 
 void EnableAll(std::initializer_list<QWidget*> controls, bool enabled)
 {
@@ -31,26 +54,113 @@ void EnableAll(std::initializer_list<QWidget*> controls, bool enabled)
 
 }  // namespace
 
-void TMainWin::RefreshActiveTab()
+ReadersTab::ReadersTab(QTabWidget* pages, OsdpManager& manager, TabHost& host, Clock& clock)
+    : Manager(manager),
+      Host(host),
+      Time(clock),
+      RdTabSheet(MakePage(pages)),
+      SelectedPanel(RdTabSheet, manager, host, [this] { RefreshReadersTab(); })
 {
-    if (AllSheetPgCtrl->currentWidget() == RdTabSheet)
-        RefreshReadersTab();
-    else
-        RefreshK17TabIfChanged();
+    BuildHeader();
+    BuildReaderList();
+    QObject::connect(RdBaudCb, &QComboBox::activated, [this] { RdBaudCbChange(); });
+    for (ReaderRow& row : Rows) {
+        QPushButton* button = row.ShowBtn;
+        QObject::connect(button, &QPushButton::clicked, [this, button] { RdIdentifyBtnClick(button); });
+    }
 }
 
-void TMainWin::RefreshReadersTab()
+void ReadersTab::BuildHeader()
 {
-    // Bus speeds are multiples of 100 baud, so one number holds both facts.
-    const int32_t key = (Manager.HasUsbHandle() ? 1 : 0) + static_cast<int32_t>(Manager.Ident.Aux * kBaudPerSpeedUnit);
+    RdManagerLbl = MakeLabel(RdTabSheet, "RdManagerLbl", QString(), {640, 24, 281, 20}, Qt::AlignCenter);
+    form::SetPointSize(RdManagerLbl, 12);
+    RdBaudLbl = MakeLabel(RdTabSheet, "RdBaudLbl", QStringLiteral("Prędkość OSDP Bus:"), {616, 66, 225, kLabelHeight},
+                          Qt::AlignRight | Qt::AlignVCenter);
+    form::SetPointSize(RdBaudLbl, 10, true);
+    RdBaudCb = MakeList(RdTabSheet, "RdBaudCb", {}, {848, 64, 73, kComboHeight});
+    for (uint32_t speed : BusSpeeds)
+        RdBaudCb->addItem(QString::number(speed));
+    RdBaudCb->setCurrentIndex(-1);
+
+    RdRdBox = MakeGroup(RdTabSheet, "RdRdBox", QStringLiteral(" Dane odczytane z karty "), {608, 104, 329, 57});
+    RdUidLbl = MakeLabel(RdRdBox, "RdUidLbl", QStringLiteral("UID:"), {16, 26, 40, 20});
+    form::SetPointSize(RdUidLbl, 10);
+    RdUid = MakeLabel(RdRdBox, "RdUid", QString(), {64, 26, 249, 20});
+    form::SetPointSize(RdUid, 10);
+}
+
+void ReadersTab::BuildReaderList()
+{
+    RdListGrpBx = MakeGroup(RdTabSheet, "RdListGrpBx", QString(), {16, 12, 577, 909});
+
+    QLabel* title = MakeLabel(RdListGrpBx, "TabRdrLbl", QStringLiteral("Czytniki"), {16, 16, 120, 20});
+    form::SetPointSize(title, 10);
+    QLabel* columns[] = {
+        title,
+        MakeLabel(RdListGrpBx, "TabTypeLbl", QStringLiteral("Typ"), {16, 44, 65, kLabelHeight}),
+        MakeLabel(RdListGrpBx, "TabNrLbl", QStringLiteral("Nr"), {88, 44, 41, kLabelHeight}),
+        MakeLabel(RdListGrpBx, "TabSoftLbl", QStringLiteral("Soft"), {136, 44, 28, kLabelHeight}),
+        MakeLabel(RdListGrpBx, "TabBaudLbl", QStringLiteral("Baud"), {168, 44, 49, kLabelHeight}),
+        MakeLabel(RdListGrpBx, "TabAddrLbl", QStringLiteral("Adr."), {232, 44, 29, kLabelHeight}),
+        MakeLabel(RdListGrpBx, "TabShowLbl", QStringLiteral("Pokaż"), {268, 44, 40, kLabelHeight}),
+    };
+
+    GroupBox2 = MakeGroup(RdListGrpBx, "GroupBox2", QStringLiteral(" Zdarzenia "), {kEventsLeft, kEventsTop, 241, 881});
+    GroupBox2->setEnabled(false);
+
+    auto* clicks = new EventHook(RdListGrpBx, [this](QObject* watched, QEvent* event) {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* cell = qobject_cast<QWidget*>(watched);
+        // A disabled cell takes no click, as its own event handling would drop it.
+        if (cell != nullptr && cell->isEnabled() && mouse->button() == Qt::LeftButton &&
+            cell->rect().contains(mouse->position().toPoint()))
+            RdTabEditClick(watched);
+    });
+    for (int r = 0; r < kRowCount; ++r)
+        Rows[static_cast<size_t>(r)] = ReaderRow::Create(RdListGrpBx, GroupBox2, r, clicks);
+
+    // The event column labels stand over GroupBox2 but belong to the list: the box stays
+    // disabled (its cells take no input), while the labels follow the connection. Their two
+    // lines share the room between the box's frame and title, which the style and the font
+    // decide, and its first event row.
+    const int upperTop = GroupBox2->contentsRect().top();
+    const int lineHeight = (kEventsFirstRowTop - upperTop) / 2;
+    const int lowerTop = upperTop + lineHeight;
+    auto eventLabel = [this, lineHeight](const char* name, const QString& text, int left, int top, int width) {
+        return MakeLabel(RdListGrpBx, name, text, QRect(left + kEventsLeft, top + kEventsTop, width, lineHeight),
+                         Qt::AlignCenter);
+    };
+    QLabel* eventColumns[] = {
+        eventLabel("TabPwrLbl", QStringLiteral("Zas"), 10, lowerTop, 29),
+        eventLabel("TabTampLbl", QStringLiteral("Tamper"), 40, upperTop, 56),
+        eventLabel("Tab1Lbl", QStringLiteral("1"), 48, lowerTop, 17),
+        eventLabel("Tab2Lbl", QStringLiteral("2"), 72, lowerTop, 17),
+        eventLabel("TabKartLbl", QStringLiteral("Karty"), 100, upperTop, 52),
+        eventLabel("TabUidLbl", QStringLiteral("UID"), 99, lowerTop, 27),
+        eventLabel("TabTelLbl", QStringLiteral("VuRe"), 127, lowerTop, 27),
+        eventLabel("TabPinLbl", QStringLiteral("PIN"), 164, lowerTop, 57),
+    };
+    auto next = std::copy(std::begin(columns), std::end(columns), ColumnLabels.begin());
+    std::copy(std::begin(eventColumns), std::end(eventColumns), next);
+    for (QLabel* label : ColumnLabels)
+        label->setEnabled(false);
+}
+
+void ReadersTab::RdTabSheetShow() { RefreshReadersHeader(); }
+
+void ReadersTab::RefreshReadersTab()
+{
+    const HeaderState now{Manager.HasUsbHandle(), Manager.Ident.Aux * kBaudPerSpeedUnit};
     UpdateSelPanelState();
-    if (key != ReadersTabLastKey) {
-        ReadersTabLastKey = key;
+    if (HeaderDrawn != now) {
+        HeaderDrawn = now;
         RefreshReadersHeader();
     }
 }
 
-void TMainWin::RefreshReadersHeader()
+void ReadersTab::RefreshReadersHeader()
 {
     const bool connected = Manager.HasUsbHandle();
     const uint32_t speed = Manager.Ident.Aux * kBaudPerSpeedUnit;
@@ -84,15 +194,14 @@ void TMainWin::RefreshReadersHeader()
     }
     RdBaudLbl->setEnabled(connected);
     RdBaudCb->setEnabled(connected);
-    repaint();
+    RdTabSheet->window()->repaint();
 }
 
-void TMainWin::ResetReaderRows()
+void ReadersTab::ResetReaderRows()
 {
     const bool connected = Manager.HasUsbHandle();
-    EnableAll({TabRdrLbl, TabTypeLbl, TabNrLbl, TabSoftLbl, TabBaudLbl, TabAddrLbl, TabShowLbl, TabPwrLbl, TabTampLbl,
-               Tab1Lbl, Tab2Lbl, TabKartLbl, TabUidLbl, TabTelLbl, TabPinLbl},
-              connected);
+    for (QLabel* label : ColumnLabels)
+        label->setEnabled(connected);
     if (connected)
         return;
     Manager.ClearReaders();
@@ -100,45 +209,197 @@ void TMainWin::ResetReaderRows()
     for (ReaderRow& row : Rows) {
         if (!row.RowFilled)
             break;
-        BlankRow(row);
+        row.BlankRow();
     }
 }
 
-void TMainWin::BlankRow(ReaderRow& row)
-{
-    row.ClearRow();
-    row.EnableRow(false);
-    row.ClearRowCards();
-    row.ClearRowStatus();
-}
-
-void TMainWin::UpdateSelPanelState()
+void ReadersTab::UpdateSelPanelState()
 {
     const bool connected = Manager.HasUsbHandle();
-    const bool anyOnline = connected && Manager.AnyOnline;
-    const bool selectionValid = connected && RdSelIdx >= 0 && RdSelIdx < kRowCount;
-    const bool g35Selected = selectionValid && IsG35(Manager.Readers[static_cast<size_t>(RdSelIdx)].Ident.Type);
-
-    if (RdSelIdx == SelPanelLastIdx && anyOnline == SelPanelLastAnyOnline)
+    const int selected = SelectedPanel.RdSelIdx();
+    const PanelState now{selected, connected && Manager.AnyOnline};
+    const bool selectionValid = connected && selected >= 0 && selected < kRowCount;
+    const bool g35Selected = selectionValid && IsG35(Manager.Readers[static_cast<size_t>(selected)].Ident.Type);
+    if (PanelDrawn == now)
         return;
-    if (SelPanelLastIdx >= 0 && !selectionValid) {
-        RdRdLbl->clear();
-        for (QLineEdit* edit : {RdUEdit, RdUppEdit, RdMaxUppEdit, RdAddrEdit})
-            edit->clear();
+    if (PanelDrawn && PanelDrawn->SelIdx >= 0 && !selectionValid)
+        SelectedPanel.ClearReaderTexts();
+    PanelDrawn = now;
+    EnableAll({RdRdBox, RdUidLbl}, now.AnyOnline);
+    SelectedPanel.EnableControls(now.AnyOnline, selectionValid, g35Selected);
+    SelectedPanel.TakeFocus();
+}
+
+void ReadersTab::ExpireRowCards(int count)
+{
+    for (int i = 0; i < std::min(count, kRowCount); ++i)
+        Rows[static_cast<size_t>(i)].ExpireRowCards(Time);
+}
+
+void ReadersTab::HandleReaderEvent(int index, const ReaderEvent& event)
+{
+    if (index < 0 || index >= Manager.ReaderCount || index >= kRowCount)
+        return;
+    if (event.Code <= kEventPhoneId)
+        RdUid->clear();
+    if (event.CarriesNumber()) {
+        FormatCardUid(event.Number.data(), event.Number.size());
+        RdUid->setText(QString::fromStdString(CardUidText));
     }
-    SelPanelLastAnyOnline = anyOnline;
-    SelPanelLastIdx = RdSelIdx;
+    if (event.Code == kEventListChanged) {
+        Host.RefreshActiveTab();
+        return;
+    }
+    const auto row = static_cast<size_t>(index);
+    Rows[row].ShowRowEvent(event, Manager.Readers[row], Time);
+}
 
-    EnableAll({RdCfg0PinChkBx, RdCfg0StarChkBx, RdCfg0TrVuReChkBx, RdRdBox, RdUidLbl, Cfg0WrAllBtn}, anyOnline);
-    EnableAll({RdRdLbl, RdULbl, RdUEdit, RdUVLbl, RdUppLbl, RdUppEdit, RdUppmVLbl, RdMaxUppLbl, RdMaxUppEdit,
-               RdMaxUppmVLbl, RdAddrLbl, RdAddrEdit, WrAddrBtn, Cfg0WrBtn},
-              selectionValid);
-    EnableAll({RdCfg1Rd1TxtLbl, RdCfg1Rd2TxtLbl, RdCfg1Rd1RegLbl, RdCfg1Rd2RegLbl, RdCfg1Rd1Lbl, RdCfg1Rd2Lbl,
-               RdCfg1Rd1IoCb, RdCfg1Rd2IoCb, RdCfg1TimLbl, RdCfg1TimCb, Cfg1WrBtn},
-              g35Selected);
+void ReadersTab::FormatCardUid(const uint8_t* bytes, size_t count)
+{
+    CardUidText.clear();
+    char digits[3];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(digits, sizeof digits, "%02X", bytes[i]);
+        CardUidText += digits;
+    }
+}
 
-    if (WrAddrBtn->isEnabled())
-        WrAddrBtn->setFocus();
-    else if (Cfg0WrAllBtn->isEnabled())
-        Cfg0WrAllBtn->setFocus();
+void ReadersTab::RedrawChangedRows(uint32_t mask)
+{
+    if (mask == 0)
+        return;
+    for (int i = 0; mask != 0 && i < kRowCount; ++i, mask >>= 1) {
+        if ((mask & 1) == 0)
+            continue;
+        const ReaderEntry& entry = Manager.Readers[static_cast<size_t>(i)];
+        const bool listed = i < Manager.ReaderCount;
+        // The entry at the selected row may now be another reader: the selection goes with the
+        // reader it named, as with one that went offline.
+        if (i == SelectedPanel.RdSelIdx() && !(listed && entry.Online && SelectedPanel.SelectionNamesListedReader()))
+            DropSelection();
+        ReaderRow& row = Rows[static_cast<size_t>(i)];
+        if (!listed) {
+            // The reader left the list: its entry is no reader to show, and the row's marks
+            // would never expire (expiry runs below the reader count only).
+            row.BlankRow();
+            continue;
+        }
+        row.FillRow(entry, i == SelectedPanel.RdSelIdx());
+        row.EnableRow(entry.Online);
+    }
+    RdListGrpBx->repaint();
+}
+
+void ReadersTab::DropStaleSelection()
+{
+    // A selection kept through a reconnection may name a row the list no longer reaches.
+    if (SelectedPanel.RdSelIdx() >= 0 && !SelectedPanel.SelectionNamesListedReader())
+        DropSelection();
+}
+
+void ReadersTab::ShowSelectedPower()
+{
+    const int selected = SelectedPanel.RdSelIdx();
+    if (selected >= 0 && selected < kRowCount)
+        SelectedPanel.ShowSelectedPower(Manager.Readers[static_cast<size_t>(selected)]);
+}
+
+void ReadersTab::DropSelection()
+{
+    SelectedPanel.ClearSelection();
+    Host.RefreshActiveTab();
+}
+
+void ReadersTab::AbandonSelection()
+{
+    const int selected = SelectedPanel.RdSelIdx();
+    if (selected >= 0 && selected < kRowCount)
+        Rows[static_cast<size_t>(selected)].SetRowCellColour(tabcolour::WindowBackground());
+    SelectedPanel.ClearTexts();
+    DropSelection();
+}
+
+void ReadersTab::RdBaudCbChange()
+{
+    // The operator's pick, before the poll step of EnsureManager can redraw the list.
+    const int item = RdBaudCb->currentIndex();
+    const HeldPoll held(Host);
+    if (Host.EnsureManager() && item >= 0 && item < static_cast<int>(BusSpeeds.size())) {
+        WithLinkGuard(Manager, Host, [this, item] {
+            Manager.SetBusSpeed(BusSpeeds[static_cast<size_t>(item)]);
+            Manager.Identify();
+        });
+    }
+    RefreshReadersTab();
+}
+
+void ReadersTab::RdTabEditClick(QObject* sender)
+{
+    const auto owner = std::find_if(Rows.begin(), Rows.end(), [sender](const ReaderRow& row) { return row.RowOwnsControl(sender); });
+    if (owner == Rows.end())
+        return;
+    const int r = static_cast<int>(owner - Rows.begin());
+    const HeldPoll held(Host);
+    if (Host.EnsureManager())
+        WithLinkGuard(Manager, Host, [this, r] { SelectReader(r); });
+}
+
+void ReadersTab::RdIdentifyBtnClick(QObject* sender)
+{
+    // The first poll step runs before the poll is held off, with the timer still running.
+    if (!Host.EnsureManager())
+        return;
+    const auto owner = std::find_if(Rows.begin(), Rows.end(), [sender](const ReaderRow& row) { return row.ShowBtn == sender; });
+    if (owner == Rows.end())
+        return;
+    const int r = static_cast<int>(owner - Rows.begin());
+    const HeldPoll held(Host);
+    // The poll steps may have found the reader gone from the list: there is nothing to show.
+    if (Host.EnsureManager() && r < Manager.ReaderCount) {
+        WithLinkGuard(Manager, Host, [this, r] {
+            Manager.ShowReader(r);
+            SelectReader(r);
+        });
+    }
+}
+
+void ReadersTab::SelectReader(int row)
+{
+    // Only a listed reader can be selected: the list may have changed since the click.
+    if (row < 0 || row >= Manager.ReaderCount || row >= kRowCount)
+        return;
+    const int previous = SelectedPanel.RdSelIdx();
+    if (previous >= 0 && previous < kRowCount)
+        Rows[static_cast<size_t>(previous)].SetRowCellColour(tabcolour::WindowBackground());
+    Rows[static_cast<size_t>(row)].SetRowCellColour(tabcolour::Lime);
+    const ReaderEntry& entry = Manager.Readers[static_cast<size_t>(row)];
+    SelectedPanel.Select(row, entry.Key());
+
+    if (IsG35(entry.Ident.Type)) {
+        G35Cfg settings{};
+        std::array<uint8_t, DevIdent::kSize> reader1{};
+        std::array<uint8_t, DevIdent::kSize> reader2{};
+        bool haveSettings = false;
+        bool haveReader1 = false;
+        bool haveReader2 = false;
+        try {
+            haveSettings = Manager.ReadReaderPage(row, kG35SettingsPage, settings);
+            haveReader1 = Manager.ReadReaderPage(row, kG35Reader1Page, reader1);
+            haveReader2 = Manager.ReadReaderPage(row, kG35Reader2Page, reader2);
+        } catch (const WUsbErr&) {
+            // The panel must not go on showing the reader selected before, nor offer writes
+            // to a module none of whose settings were read.
+            AbandonSelection();
+            throw;
+        }
+        // A page answered with a status byte holds no data: the lists keep what they show,
+        // an attached reader shows the placeholder of an unknown device.
+        if (haveSettings)
+            SelectedPanel.ShowG35Settings(settings);
+        SelectedPanel.ShowG35Readers(haveReader1 ? DevIdent::FromBytes(reader1.data()) : DevIdent{},
+                                     haveReader2 ? DevIdent::FromBytes(reader2.data()) : DevIdent{});
+    } else {
+        SelectedPanel.ClearG35Readers();
+    }
+    SelectedPanel.FillSelPanel(entry);
 }

@@ -52,8 +52,8 @@ void HandleWindowSystemEvents() { QCoreApplication::processEvents(QEventLoop::Ex
 
 }  // namespace
 
-TUpgradeInfoBx::TUpgradeInfoBx(QWidget* mainWindow, FirmwareCatalogue& catalogue, Clock& clock)
-    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), Upgrader(*this, catalogue, clock)
+TUpgradeInfoBx::TUpgradeInfoBx(QWidget* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName("UpgradeInfoBx");
     setWindowTitle(QString::fromUtf8(kCaption));
@@ -86,22 +86,6 @@ QLabel* TUpgradeInfoBx::AddLabel(const char* name, const QRect& geometry, const 
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return label;
 }
-
-bool TUpgradeInfoBx::UpgradeManager(OsdpManager& manager, const std::string& deviceLabel)
-{
-    return Upgrader.UpgradeManager(manager, deviceLabel);
-}
-
-bool TUpgradeInfoBx::UpgradeK17(VeHID& reader, const std::string& deviceLabel)
-{
-    return Upgrader.UpgradeK17(reader, deviceLabel);
-}
-
-bool TUpgradeInfoBx::UpgradeReader(OsdpManager& manager, int index) { return Upgrader.UpgradeReader(manager, index); }
-
-bool TUpgradeInfoBx::UpgradeAllReaders(OsdpManager& manager) { return Upgrader.UpgradeAllReaders(manager); }
-
-void TUpgradeInfoBx::ShiftUpOnce() { Upgrader.ShiftUpOnce(); }
 
 void TUpgradeInfoBx::ShowUpgrade(const std::string& deviceLabel, const std::string& newVersion)
 {

@@ -1,36 +1,25 @@
 #pragma once
 
-#include "upgrade/FirmwareUpgrader.h"
 #include "upgrade/UpgradeProgressView.h"
 
 #include <QDialog>
 
 #include <string>
 
-class Clock;
-class FirmwareCatalogue;
-class OsdpManager;
 class QLabel;
 class QProgressBar;
-class VeHID;
 
-// The upgrade dialog: created hidden at start and reused for every upgrade. It shows which
-// device is being upgraded, the new version and the progress, while the procedures of
-// FirmwareUpgrader run. No message loop runs during an upgrade, so every change is painted
-// at once, and the window system's events (the dialog's exposure among them, but no user
-// input) are handled when the dialog is repainted and at every progress step.
+// The upgrade dialog: created hidden at start and reused for every upgrade, the view the
+// upgrade procedures report to. It shows which device is being upgraded, the new version and
+// the progress. No message loop runs during an upgrade, so every change is painted at once,
+// and the window system's events (the dialog's exposure among them, but no user input) are
+// handled when the dialog is repainted and at every progress step.
 class TUpgradeInfoBx : public QDialog, public UpgradeProgressView {
     Q_OBJECT
 
 public:
     // Shown over the centre of `mainWindow`, its parent.
-    TUpgradeInfoBx(QWidget* mainWindow, FirmwareCatalogue& catalogue, Clock& clock);
-
-    bool UpgradeManager(OsdpManager& manager, const std::string& deviceLabel);
-    bool UpgradeK17(VeHID& reader, const std::string& deviceLabel);
-    bool UpgradeReader(OsdpManager& manager, int index);
-    bool UpgradeAllReaders(OsdpManager& manager);
-    void ShiftUpOnce();
+    explicit TUpgradeInfoBx(QWidget* mainWindow);
 
     void ShowUpgrade(const std::string& deviceLabel, const std::string& newVersion) override;
     void ShiftUp(int pixels) override;
@@ -41,7 +30,6 @@ public:
 private:
     QLabel* AddLabel(const char* name, const QRect& geometry, const QString& text);
 
-    FirmwareUpgrader Upgrader;
     QLabel* UpgrDevLbl;
     QLabel* Label1;
     QLabel* UpgrNewSoftLbl;

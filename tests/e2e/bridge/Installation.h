@@ -2,7 +2,7 @@
 
 #include "BridgedK17.h"
 #include "BridgedManager.h"
-#include "readers/DevIdent.h"
+#include "device/DevIdent.h"
 #include "sim/hid/SimHidBench.h"
 #include "sim/hid/SimK17.h"
 #include "sim/usb/SimManager.h"

@@ -6,6 +6,7 @@
 #include "diag/TraceSet.h"
 #include "link/Crc16.h"
 #include "link/OsdpManager.h"
+#include "link/ReaderEvent.h"
 #include "link/WUsbErr.h"
 #include "platform/SystemClock.h"
 #include "platform/libusb/LibusbBulkPlatform.h"
@@ -308,7 +309,7 @@ TEST_F(ManagerThroughKernel, PassThroughReachesTheReadersAndPushedEventsTheLink)
     EXPECT_EQ(GuestControl::Ask("ask m1 options 1002"), "062000");
 
     Bridge("card m1 1002 DEADBEEF00112233");
-    std::array<uint8_t, OsdpManager::kEventDataSize> event{};
+    std::array<uint8_t, kEventDataSize> event{};
     uint16_t index = OsdpManager::kNoEvent;
     ASSERT_TRUE(WaitUntil([&] { return (index = tool.Manager.FetchEvent(event.data())) != OsdpManager::kNoEvent; },
                           2000ms));

@@ -77,9 +77,9 @@ TEST_F(WindowThroughKernel, ConnectsListsReadsWritesRecoversFromAnUnplugAndShows
     const auto bulk = CreateBulkPlatform();
     const auto hid = CreateHidPlatform();
     SystemClock clock;
-    TMainWin win({*bulk, *hid, clock});
-    TUpgradeInfoBx upgradeInfoBx(&win, StoredFirmware(), clock);
-    win.SetUpgradeInfoBx(&upgradeInfoBx);
+    TMainWin win({*bulk, *hid, clock, StoredFirmware()});
+    TUpgradeInfoBx upgradeInfoBx(&win);
+    win.SetUpgradeView(upgradeInfoBx);
     win.show();
     QLabel* manager = Find<QLabel>(win, "RdManagerLbl");
     ASSERT_NE(manager, nullptr);
@@ -110,7 +110,7 @@ TEST_F(WindowThroughKernel, ConnectsListsReadsWritesRecoversFromAnUnplugAndShows
     EXPECT_TRUE(ShownWithin([&] { return manager->text() == kConnected && Cell(win, "NrEdit", 0) == "1001"; }, kShown))
         << manager->text().toStdString();
 
-    win.AllSheetPgCtrl->setCurrentIndex(1);
+    Find<QTabWidget>(win, "AllSheetPgCtrl")->setCurrentIndex(1);
     QLabel* k17 = Find<QLabel>(win, "K17RdLbl");
     EXPECT_TRUE(ShownWithin(
         [&] { return k17->text() == QStringLiteral("Czytnik klawiaturowy VE-K17 Nr: 1717, Soft: 2"); }, kShown))

@@ -1,4 +1,6 @@
-#include "readers/DevIdent.h"
+#include "device/DevIdent.h"
+
+#include "device/ByteOrder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,17 +27,15 @@ bool NoDeviceKnown(const DevIdent& ident) { return ident.Type == 0 || ident.Type
 
 DevIdent DevIdent::FromBytes(const uint8_t* bytes)
 {
-    auto word = [bytes](size_t at) { return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8)); };
-    return DevIdent{word(0), word(2), word(4), word(6)};
+    using byteorder::ReadLe16;
+    return DevIdent{ReadLe16(bytes), ReadLe16(bytes + 2), ReadLe16(bytes + 4), ReadLe16(bytes + 6)};
 }
 
 void DevIdent::ToBytes(uint8_t* bytes) const
 {
     const uint16_t words[4] = {Nr, Type, Soft, Aux};
-    for (size_t i = 0; i < 4; ++i) {
-        bytes[2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
-    }
+    for (size_t i = 0; i < 4; ++i)
+        byteorder::WriteLe16(bytes + 2 * i, words[i]);
 }
 
 const char* FamilyPrefix(const DevIdent& ident) { return FamilyPrefixes[(ident.Type >> 12) & 7]; }

@@ -1,4 +1,4 @@
-#include "readers/ui/TabColours.h"
+#include "ui/TabColours.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "readers/DevIdent.h"
+#include "device/DevIdent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "readers/ui/Cp1250.h"
+#include "device/Cp1250.h"
 
 #include <array>
 
@@ -26,15 +26,30 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // 0xF8
 };
 
+
+void AppendUtf8(std::string& text, char16_t unit)
+{
+    if (unit < 0x80) {
+        text.push_back(static_cast<char>(unit));
+    } else if (unit < 0x800) {
+        text.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+        text.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    } else {
+        text.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    }
+}
+
 }  // namespace
 
-QString DecodeCp1250(const uint8_t* bytes, size_t count)
+std::string Cp1250ToUtf8(const uint8_t* bytes, size_t count)
 {
-    QString text;
-    text.reserve(static_cast<qsizetype>(count));
+    std::string text;
+    text.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t code = bytes[i];
-        text.append(code < kFirstHighCode ? QChar(code) : QChar(kHighHalf[code - kFirstHighCode]));
+        AppendUtf8(text, code < kFirstHighCode ? char16_t{code} : kHighHalf[code - kFirstHighCode]);
     }
     return text;
 }

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "link/OsdpManager.h"
+#include "readers/ui/ReaderRow.h"
+#include "readers/ui/SelectedReaderPanel.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class Clock;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QObject;
+class QTabWidget;
+class QWidget;
+class TabHost;
+
+// The readers tab "Czytniki": the manager and its bus speed, the list of the readers on the
+// bus with their events, the last card number read, and the selected-reader panel. It draws
+// the manager's reader table; the poll hands it the events and the list's changes, and its
+// actions (the bus speed, a row's selection, a reader's "?") run with the poll held off.
+class ReadersTab {
+public:
+    static constexpr int kRowCount = OsdpManager::kMaxReaders;
+
+    // Adds the tab page RdTabSheet to `pages` and builds its controls.
+    ReadersTab(QTabWidget* pages, OsdpManager& manager, TabHost& host, Clock& clock);
+    ReadersTab(const ReadersTab&) = delete;
+    ReadersTab& operator=(const ReadersTab&) = delete;
+
+    QWidget* Page() const { return RdTabSheet; }
+    SelectedReaderPanel& Panel() { return SelectedPanel; }
+    ReaderRow& Row(int index) { return Rows[static_cast<size_t>(index)]; }
+
+    // --- Drawing -------------------------------------------------------------------------------
+    void RdTabSheetShow();
+    // The selected-reader panel's state, and the header when the connection or the bus speed
+    // changed since it was last drawn.
+    void RefreshReadersTab();
+    void RefreshReadersHeader();
+    void ResetReaderRows();
+    void UpdateSelPanelState();
+
+    // --- What the poll hands over ------------------------------------------------------------
+    // Clears the event cells whose time has passed, of the rows below `count`.
+    void ExpireRowCards(int count);
+    // Shows one event of listed reader `index`: the card number under " Dane odczytane z
+    // karty ", the marks in its row; the list-changed event redraws the tab.
+    void HandleReaderEvent(int index, const ReaderEvent& event);
+    // Redraws the rows whose bit is set; a selection whose row now shows no online reader, or
+    // another reader, goes.
+    void RedrawChangedRows(uint32_t mask);
+    // After a list read: a selection that no longer names its listed reader goes.
+    void DropStaleSelection();
+    void ShowSelectedPower();
+    void DropSelection();
+
+    // --- Handlers --------------------------------------------------------------------------
+    void RdBaudCbChange();
+    void RdTabEditClick(QObject* sender);
+    void RdIdentifyBtnClick(QObject* sender);
+    void SelectReader(int row);
+    // The card number as 16 hexadecimal digits.
+    void FormatCardUid(const uint8_t* bytes, size_t count);
+
+private:
+    // What the header and the panel state were last drawn for.
+    struct HeaderState {
+        bool Connected = false;
+        uint32_t SpeedBaud = 0;
+        bool operator==(const HeaderState&) const = default;
+    };
+    struct PanelState {
+        int SelIdx = -1;
+        bool AnyOnline = false;
+        bool operator==(const PanelState&) const = default;
+    };
+
+    void BuildHeader();
+    void BuildReaderList();
+    // A selection whose reads failed leaves no selection and an empty panel.
+    void AbandonSelection();
+
+    OsdpManager& Manager;
+    TabHost& Host;
+    Clock& Time;
+
+    QWidget* RdTabSheet = nullptr;
+    QLabel* RdManagerLbl = nullptr;
+    QLabel* RdBaudLbl = nullptr;
+    QComboBox* RdBaudCb = nullptr;
+    QGroupBox* RdListGrpBx = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    std::array<QLabel*, 15> ColumnLabels{};
+    QGroupBox* RdRdBox = nullptr;
+    QLabel* RdUidLbl = nullptr;
+    QLabel* RdUid = nullptr;
+    std::array<ReaderRow, kRowCount> Rows{};
+    SelectedReaderPanel SelectedPanel;
+
+    // The last card number read, as hexadecimal text.
+    std::string CardUidText;
+    std::optional<HeaderState> HeaderDrawn;
+    std::optional<PanelState> PanelDrawn;
+};
