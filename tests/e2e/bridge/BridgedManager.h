@@ -21,6 +21,9 @@ class SimUsbBench;
 // with its short packet; one that is longer fills a buffer that is a whole number of packets
 // and leaves the rest for the next transfer; a buffer that is not ends in a babble on the
 // packet that does not fit, which is lost with it.
+//
+// The profile's failing platform calls (an open or a descriptor read that fails) belong to the
+// program's seam, not to the bus: here the kernel asks, and the device answers.
 class BridgedManager : public BridgedDevice {
 public:
     BridgedManager(std::string name, SimManager& manager, SimUsbBench& bench);
