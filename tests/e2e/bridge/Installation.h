@@ -29,7 +29,9 @@ class Clock;
 //   card MANAGER READER_NR HEX16          the reader reads a card: an event frame is pushed
 //   online MANAGER READER_NR 0|1
 //   fault NAME FAULT [LETTER [TIMES]]     manager: no-reply bad-crc wrong-length wrong-letter
-//                                         late-reply unplug-mid-exchange short-write failed-write;
+//                                         late-reply unplug-mid-exchange short-write failed-write
+//                                         (late-reply: late by the bench's own pipe time-out, none
+//                                         on the bridge's handle, so only a little late);
 //                                         K17 (next reply): wrong-report-id wrong-letter
 //                                         missing-reply-bit bad-crc no-reply unplug-before-get
 //   refuse NAME LETTER [STATUS]           the device answers STATUS instead of acting

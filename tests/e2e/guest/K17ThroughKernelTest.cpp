@@ -270,6 +270,32 @@ TEST_F(K17ThroughKernel, ASecondReaderIsOpenedByASecondObject)
     EXPECT_EQ(numbers, (std::vector<uint16_t>{1717, 1719}));
 }
 
+TEST_F(K17ThroughKernel, AFaultyReplyFailsTheExchangeWithoutAResend)
+{
+    struct Row {
+        const char* Fault;
+        int32_t Code;
+    };
+    const Row rows[] = {
+        {"bad-crc", 3}, {"wrong-letter", 3}, {"missing-reply-bit", 3}, {"wrong-report-id", 3},
+        {"no-reply", 1},  // nothing to get: the system refuses the get
+    };
+    Tool tool;
+    ASSERT_TRUE(tool.Reader.Open());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Fault);
+        Bridge(std::string("fault k1 ") + row.Fault);
+        try {
+            tool.Reader.Identify();
+            ADD_FAILURE() << "the exchange did not fail";
+        } catch (const VeHIDErr& failure) {
+            EXPECT_EQ(failure.Code, row.Code);
+        }
+        tool.Reader.Identify();
+        EXPECT_EQ(tool.Reader.Ident.Nr, 1717) << "the next exchange is sound";
+    }
+}
+
 TEST_F(K17ThroughKernel, AReaderGoneBeforeItsReplyFailsTheExchange)
 {
     Tool tool;

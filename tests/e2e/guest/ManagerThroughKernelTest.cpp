@@ -291,6 +291,23 @@ TEST_F(ManagerThroughKernel, StaleBytesAreDrainedAndASilentRequestIsSentAgain)
     EXPECT_EQ(std::stoi(GuestControl::Ask("ask m1 count M")) - before, 2) << "the silent request and its resend";
 }
 
+TEST_F(ManagerThroughKernel, AFaultyReplyIsOutlivedByTheResend)
+{
+    Tool tool;
+    ASSERT_TRUE(tool.Manager.Link());
+    tool.Manager.StartConnection();
+    // Not late-reply: the simulator makes a reply late by the program's IN-pipe time-out, which
+    // a device on the bus does not know.
+    for (const char* fault : {"no-reply", "bad-crc", "wrong-length", "wrong-letter"}) {
+        SCOPED_TRACE(fault);
+        Bridge(std::string("fault m1 ") + fault + " N");
+        const int before = std::stoi(GuestControl::Ask("ask m1 count N"));
+        EXPECT_NO_THROW(tool.Manager.ReadReaderList());
+        EXPECT_EQ(tool.Manager.ReaderCount, 3);
+        EXPECT_EQ(std::stoi(GuestControl::Ask("ask m1 count N")) - before, 2) << "the request and its resend";
+    }
+}
+
 TEST_F(ManagerThroughKernel, PassThroughReachesTheReadersAndPushedEventsTheLink)
 {
     Tool tool;
