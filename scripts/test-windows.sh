@@ -10,7 +10,7 @@ toolchain="$root/cmake/toolchain-mingw64.cmake"
 
 # The test programs that run under Wine: the core folders on the simulated devices, and the
 # Windows back ends with nothing attached.
-tests=(link_tests hid_tests readers_tests sim_tests upgrade_tests platform_tests)
+tests=(link_tests hid_tests device_tests sim_tests upgrade_tests platform_tests)
 
 wine="$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)"
 wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"

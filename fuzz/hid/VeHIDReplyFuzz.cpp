@@ -5,7 +5,7 @@
 #include "hid/VeHIDErr.h"
 #include "hid/VeK17.h"
 #include "sim/VirtualClock.h"
-#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimHidBus.h"
 #include "sim/hid/SimHidDevice.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::copy(data + 1, data + std::min(size, report.size() + 1), report.begin());
 
     VirtualClock clock;
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     ScriptedReplies device{report};
     bench.Plug(device);
     ReadingTrace trace;

@@ -12,7 +12,7 @@
 #include "sim/VirtualClock.h"
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimReader.h"
-#include "sim/usb/SimUsbBench.h"
+#include "sim/usb/SimUsbBus.h"
 
 #include <algorithm>
 #include <array>
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     VirtualClock clock;
-    SimUsbBench bench{clock};
+    SimUsbBus bench{clock};
     SimManager device{DevIdent{1, 63, 1, 96}};
     SimReader first{DevIdent{101, 0x0146, 1, 3}};
     SimReader second{DevIdent{102, 0x02FC, 1, 4}};
@@ -111,7 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 trace.Sum += event[0];
             break;
         case 4:
-            manager.PassRead(1, 'c', &page, 1, 8, reply.data());
+            {
+                std::array<uint8_t, 8> settings{};
+                manager.ReadReaderPage(1, page, settings);
+            }
             break;
         case 5:
             manager.PassStatus(0, 'A', &page, 1);

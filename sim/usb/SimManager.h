@@ -18,7 +18,7 @@
 class SimReader;
 
 // A simulated RaVUVE Manager, written from the device side of the bulk protocol. Plugged
-// into a SimUsbBench it takes every OUT transfer as one request frame (length field, CRC and
+// into a SimUsbBus it takes every OUT transfer as one request frame (length field, CRC and
 // letter checked; a corrupt request is ignored) and answers with one frame in its IN queue:
 //   'M' its DevIdent (Aux: the bus speed in units of 100 baud, 0 while none is set);
 //   'n' status 0;  't' (4 bytes) remembers the time it was set to, status 0;
@@ -103,7 +103,7 @@ public:
     size_t QueuedTransfers() const { return InQueue.size(); }
 
 private:
-    friend class SimUsbBench;
+    friend class SimUsbBus;
 
     struct Transfer {
         std::vector<uint8_t> Bytes;

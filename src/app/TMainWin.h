@@ -67,7 +67,6 @@ public:
     void SetUpgradeView(UpgradeProgressView& view);
 
     ReadersTab& Readers() { return *ReadersPage; }
-    K17Tab& K17() { return *K17Page; }
     const OsdpManager& ManagerLink() const { return Manager; }
     const VeK17& K17Link() const { return K17Reader; }
 

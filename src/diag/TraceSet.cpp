@@ -6,4 +6,3 @@ void TraceSet::TraceData(int32_t, int32_t, const uint8_t*, uint32_t, int32_t) {}
 
 void TraceSet::TraceText(const char*) {}
 
-void TraceSet::TraceReserved() {}

@@ -19,8 +19,6 @@ public:
                            uint32_t deviceNumber, int32_t traceClass);
     // `text` is UTF-8, NUL-terminated.
     virtual void TraceText(const char* text);
-    // Third slot; nothing calls it.
-    virtual void TraceReserved();
 };
 
 // The program's one sink; it lives for the whole run and is never replaced.

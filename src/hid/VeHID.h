@@ -57,8 +57,6 @@ public:
 
     uint16_t Vendor() const { return VendorId; }
     uint16_t Product() const { return ProductId; }
-    TraceSet& TraceSinkRef() const { return Trace; }
-    HidPlatform& PlatformRef() const { return Platform; }
 
     DevIdent Ident;
 

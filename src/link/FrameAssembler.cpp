@@ -2,7 +2,6 @@
 
 #include "device/ByteOrder.h"
 #include "link/CommandFrame.h"
-#include "link/Crc16.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,9 +26,7 @@ size_t ClaimedLength(const uint8_t* bytes, size_t count)
 size_t LeadingFrame(const std::vector<uint8_t>& bytes)
 {
     const size_t length = ClaimedLength(bytes.data(), bytes.size());
-    if (length == 0 || length > bytes.size())
-        return 0;
-    return Crc16(bytes.data(), length, kCrc16Initial) == 0 ? length : 0;
+    return length != 0 && length <= bytes.size() && frame::IsWhole(bytes.data(), length) ? length : 0;
 }
 
 // Whether `bytes` can be the first part of a frame: too few to tell, or a plausible length

@@ -138,21 +138,6 @@ size_t OsdpManager::PassExchange(int index, uint8_t letter, const uint8_t* paylo
     return Transact(letter, keyed, kKeySize + taken, kKeySize, reply, capacity);
 }
 
-uint8_t OsdpManager::PassRead(int index, uint8_t letter, const uint8_t* payload, size_t length, size_t capacity,
-                              uint8_t* reply)
-{
-    // Below 2 bytes a data reply could not be told from a status reply.
-    constexpr size_t kSmallestReadCapacity = 2;
-    if (capacity < kSmallestReadCapacity)
-        Fail(wusberr::kBadParameters, letter);
-    const size_t received = PassExchange(index, letter, payload, length, reply, capacity);
-    if (received == capacity)
-        return kStatusAccepted;
-    if (received == kStatusLength)
-        return reply[0];
-    Fail(wusberr::kBadReply, letter);
-}
-
 void OsdpManager::PassCommand(int index, uint8_t letter, const uint8_t* payload, size_t length)
 {
     if (PassStatus(index, letter, payload, length) != kStatusAccepted)

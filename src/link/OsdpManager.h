@@ -45,10 +45,6 @@ public:
     // Pass-through to reader `index`; 0 without traffic when the index is not listed.
     size_t PassExchange(int index, uint8_t letter, const uint8_t* payload, size_t length, uint8_t* reply,
                         size_t capacity);
-    // 0 when exactly `capacity` bytes came, the status when 1 byte came; code 11 for a
-    // capacity below 2, code 6 for any other length.
-    uint8_t PassRead(int index, uint8_t letter, const uint8_t* payload, size_t length, size_t capacity,
-                     uint8_t* reply);
     void PassCommand(int index, uint8_t letter, const uint8_t* payload, size_t length);
     uint8_t PassStatus(int index, uint8_t letter, const uint8_t* payload, size_t length);
     bool WriteReaderConfig(int index, uint8_t page, const uint8_t* bytes);

@@ -4,11 +4,11 @@
 #include "readers/ui/ReadersTab.h"
 #include "diag/RecordingPresenter.h"
 #include "sim/VirtualClock.h"
-#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimHidBus.h"
 #include "sim/usb/SimG35Module.h"
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimReader.h"
-#include "sim/usb/SimUsbBench.h"
+#include "sim/usb/SimUsbBus.h"
 #include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
@@ -151,8 +151,8 @@ public:
     std::deque<std::unique_ptr<SimReader>> readers;
     SimManager manager{kManagerIdent, u"1"};
     SimManager second{kSecondManagerIdent, u"2"};
-    SimUsbBench usb{clock};
-    SimHidBench hid{clock};
+    SimUsbBus usb{clock};
+    SimHidBus hid{clock};
     RecordingPresenter boxes;
     FirmwareCatalogue catalogue;
     TextTrace trace;

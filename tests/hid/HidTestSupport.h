@@ -5,7 +5,7 @@
 #include "hid/VeHIDErr.h"
 #include "hid/VeK17.h"
 #include "sim/VirtualClock.h"
-#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimHidBus.h"
 #include "sim/hid/SimK17.h"
 #include "support/ByteStrings.h"
 
@@ -61,8 +61,16 @@ std::optional<VeHIDErr> Thrown(Action&& action)
 
 inline constexpr DevIdent kReaderIdent{1234, 0x1011, 7, 0x0A0B};
 
-// One K17 on the bench, opened by a link with a recording trace.
-class OneReader : public testing::Test {
+// A simulated K17 with the tests' usual identity.
+class UsualK17 : public SimK17 {
+public:
+    UsualK17() : SimK17(kReaderIdent) {}
+};
+
+// One device on the HID bus, opened by a link with a recording trace; `Fixture` is the kind
+// of GoogleTest fixture (a plain or a parameterised one).
+template <class Device, class Fixture = testing::Test>
+class OneDevice : public Fixture {
 protected:
     void SetUp() override
     {
@@ -71,10 +79,12 @@ protected:
     }
 
     VirtualClock clock;
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     RecordingTrace trace;
-    SimK17 reader{kReaderIdent};
+    Device reader;
     VeK17 link{kK17VendorId, kK17ProductId, trace, bench};
 };
+
+using OneReader = OneDevice<UsualK17>;
 
 }  // namespace hidtest

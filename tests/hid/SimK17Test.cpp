@@ -118,7 +118,7 @@ TEST_P(RequestReports, AreAnsweredOnlyWhenReportAndFrameAgree)
 {
     const RequestRow& row = GetParam();
     VirtualClock clock;
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     SimK17 reader{kReaderIdent};
     bench.Plug(reader);
     const HidPlatform::Handle handle = bench.OpenPath(bench.PathOf(reader));
@@ -184,7 +184,7 @@ std::vector<uint8_t> IdentifyRequest()
 }
 
 // Whether an 'M' request through `handle` is taken and answered.
-bool Answers(SimHidBench& bench, HidPlatform::Handle handle)
+bool Answers(SimHidBus& bench, HidPlatform::Handle handle)
 {
     const std::vector<uint8_t> request = IdentifyRequest();
     uint8_t reply[VeHID::kReplyReportLength] = {VeHID::kReplyReportId};
@@ -194,7 +194,7 @@ bool Answers(SimHidBench& bench, HidPlatform::Handle handle)
 TEST(SimHidNodes, EachNodeIsListedUnderItsOwnPathWithTheKeyOfItsDevice)
 {
     VirtualClock clock;
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     SimHidDevice keyboard{0x046D, 0xC31C};
     SimK17 combined{kReaderIdent};
     SimK17 split{kReaderIdent, SimK17::Layout::TwoNodes};
@@ -221,7 +221,7 @@ TEST(SimHidNodes, EachNodeIsListedUnderItsOwnPathWithTheKeyOfItsDevice)
 TEST(SimHidNodes, OnlyTheVendorNodeTakesFeatureReportsAndEachNodeIsHeldOnItsOwn)
 {
     VirtualClock clock;
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     SimK17 reader{kReaderIdent, SimK17::Layout::TwoNodes};
     bench.Plug(reader);
 
@@ -277,7 +277,7 @@ private:
 TEST(SimHidNodes, ARestartRenewsEveryNodeAndItsDeviceKey)
 {
     VirtualClock clock;
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     RestartingDevice device;
     bench.Plug(device);
     const std::vector<HidNode> before = bench.ListHidNodes();

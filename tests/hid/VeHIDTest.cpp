@@ -187,20 +187,7 @@ struct BoundRow {
 
 void PrintTo(const BoundRow& row, std::ostream* os) { *os << "M = " << row.M; }
 
-class ReplyLengthBound : public testing::TestWithParam<BoundRow> {
-protected:
-    void SetUp() override
-    {
-        bench.Plug(reader);
-        ASSERT_TRUE(link.Open());
-    }
-
-    VirtualClock clock;
-    SimHidBench bench{clock};
-    hidtest::RecordingTrace trace;
-    FixedReplyReader reader;
-    VeK17 link{kK17VendorId, kK17ProductId, trace, bench};
-};
+class ReplyLengthBound : public hidtest::OneDevice<FixedReplyReader, testing::TestWithParam<BoundRow>> {};
 
 // Every reply here is sound in all but, for some, its length: the rows inside the bound are
 // accepted, so a refusal is the bound's alone.
@@ -256,7 +243,7 @@ TEST_F(OneReader, CopiesTheReplyPayloadAsItStands)
 TEST(VeHIDClosed, ThrowsCode2BeforeAnythingIsTracedOrSent)
 {
     VirtualClock clock;
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     SimK17 reader{kReaderIdent};
     bench.Plug(reader);
     hidtest::RecordingTrace trace;
@@ -419,7 +406,7 @@ TEST_F(OneReader, TracesEachReportWithTheReaderNumberOnceIdentified)
 TEST(VeHIDOpen, EachObjectTakesAnotherReaderAndPassesOverOtherDevices)
 {
     VirtualClock clock;
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     SimHidDevice keyboard{0x046D, 0xC31C};
     SimHidDevice systemKeyboard{0x046D, 0xC31D};
     systemKeyboard.SetOpenable(false);
@@ -470,7 +457,7 @@ TEST(VeHIDOpen, EachObjectTakesAnotherReaderAndPassesOverOtherDevices)
 TEST(VeHIDOpen, AReaderOfTwoNodesCountsOnceAndIsOpenedThroughItsVendorNode)
 {
     VirtualClock clock;
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     SimK17 first{DevIdent{101, 0x1011, 3, 0}, SimK17::Layout::TwoNodes};
     SimK17 second{DevIdent{202, 0x1011, 4, 0}, SimK17::Layout::TwoNodes};
     bench.Plug(first);

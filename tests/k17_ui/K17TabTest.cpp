@@ -6,9 +6,9 @@
 #include "hid/HidTestSupport.h"
 #include "ui/TabColours.h"
 #include "sim/VirtualClock.h"
-#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimHidBus.h"
 #include "sim/hid/SimK17.h"
-#include "sim/usb/SimUsbBench.h"
+#include "sim/usb/SimUsbBus.h"
 #include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
@@ -158,8 +158,8 @@ struct K17Rig {
     }
 
     VirtualClock clock;
-    SimUsbBench usb{clock};
-    SimHidBench hid{clock};
+    SimUsbBus usb{clock};
+    SimHidBus hid{clock};
     RecordingPresenter boxes;
     FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
     TMainWin win{{usb, hid, clock, catalogue}};

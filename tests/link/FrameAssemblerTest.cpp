@@ -1,6 +1,6 @@
-#include "link/CommandFrame.h"
+#include "LinkTestSupport.h"
+
 #include "link/FrameAssembler.h"
-#include "support/ByteStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,23 +8,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace linktest;
 
 // The status reply 0 to 'n'.
 const Bytes kStatusReply = {0x06, 0x00, 0xEE, 0x00, 0x4D, 0x0C};
-
-Bytes Frame(uint8_t letter, const Bytes& payload)
-{
-    Bytes out(payload.size() + frame::kOverhead);
-    out.resize(frame::Build(letter, payload.data(), payload.size(), out.data()));
-    return out;
-}
-
-Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 Bytes Part(const Bytes& bytes, size_t from, size_t to) { return Bytes(bytes.begin() + from, bytes.begin() + to); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diag/TraceSet.h"
+#include "link/CommandFrame.h"
 #include "link/OsdpManager.h"
 #include "link/UsbGuid.h"
 #include "link/WUsbErr.h"
@@ -9,7 +10,7 @@
 #include "sim/usb/SimG35Module.h"
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimReader.h"
-#include "sim/usb/SimUsbBench.h"
+#include "sim/usb/SimUsbBus.h"
 #include "support/ByteStrings.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,20 @@ using Bytes = std::vector<uint8_t>;
 
 using ::Hex;
 using ::SameBytes;
+
+// A frame as the link builds it.
+inline Bytes Frame(uint8_t letter, const Bytes& payload)
+{
+    Bytes out(payload.size() + frame::kOverhead);
+    out.resize(frame::Build(letter, payload.data(), payload.size(), out.data()));
+    return out;
+}
+
+inline Bytes Concat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 // A sink that keeps every call.
 class RecordingTrace : public TraceSet {
@@ -100,14 +115,14 @@ inline Bytes ListRecord(const SimReader& reader)
 }
 
 // A manager on the bench and the program's manager object, not yet linked.
-struct ManagerBench {
+struct LinkRig {
     VirtualClock Clock;
-    SimUsbBench Bench{Clock};
+    SimUsbBus Bus{Clock};
     RecordingTrace Trace;
     SimManager Device{ManagerIdent(), u"00A1"};
-    OsdpManager Manager{ManagerInterfaceGuid(), Trace, Bench, Clock};
+    OsdpManager Manager{ManagerInterfaceGuid(), Trace, Bus, Clock};
 
-    ManagerBench() { Bench.Plug(Device); }
+    LinkRig() { Bus.Plug(Device); }
 };
 
 }  // namespace linktest

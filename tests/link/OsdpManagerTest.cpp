@@ -17,12 +17,12 @@ using namespace linktest;
 constexpr int kNotListed = 3;
 
 // A connected manager with three readers on its bus (addresses 3, 17 and 0), listed once.
-struct ConnectedBench : ManagerBench {
+struct ConnectedRig : LinkRig {
     SimReader First{ReaderIdent(101, 3)};
     SimReader Second{ReaderIdent(102, 17)};
     SimReader Third{ReaderIdent(103, 0)};
 
-    ConnectedBench()
+    ConnectedRig()
     {
         for (SimReader* reader : {&First, &Second, &Third})
             Device.Bus().Attach(*reader);
@@ -41,12 +41,6 @@ Bytes Key(const SimReader& reader)
             static_cast<uint8_t>(key >> 24)};
 }
 
-Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 TEST(ManagerClockSeconds, ConvertsTheFileTimeToUnixSecondsModulo32Bits)
 {
     constexpr uint64_t kTicks = kFileTimeTicksPerSecond;
@@ -60,7 +54,7 @@ TEST(ManagerClockSeconds, ConvertsTheFileTimeToUnixSecondsModulo32Bits)
 
 TEST(OsdpManager, StartConnectionIdentifiesClearsTheTableAndSetsTheClock)
 {
-    ManagerBench b;
+    LinkRig b;
     SimReader reader(ReaderIdent(101, 3));
     b.Device.Bus().Attach(reader);
     ASSERT_TRUE(b.Manager.Link());
@@ -80,12 +74,12 @@ TEST(OsdpManager, StartConnectionIdentifiesClearsTheTableAndSetsTheClock)
     EXPECT_EQ(b.Manager.Ident, b.Device.Ident());
     EXPECT_EQ(b.Manager.ReaderCount, 0);
     EXPECT_EQ(b.Manager.Readers[0].Ident, DevIdent{});
-    EXPECT_EQ(b.Bench.InPipeTimeoutOf(b.Device), OsdpManager::kCommandTimeoutMs);
+    EXPECT_EQ(b.Bus.InPipeTimeoutOf(b.Device), OsdpManager::kCommandTimeoutMs);
 }
 
 TEST(OsdpManager, StartConnectionFailsOnARefusedClock)
 {
-    ManagerBench b;
+    LinkRig b;
     b.Device.Faults().Refuse('t');
     ASSERT_TRUE(b.Manager.Link());
     EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.StartConnection(); }, wusberr::kNoAck, 't'));
@@ -93,7 +87,7 @@ TEST(OsdpManager, StartConnectionFailsOnARefusedClock)
 
 TEST(OsdpManager, ReadReaderListFillsTheTableAndReportsChanges)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     EXPECT_EQ(b.Manager.ReaderCount, 3);
     EXPECT_EQ(b.Manager.MaxAddress, 17u);
     EXPECT_TRUE(b.Manager.AnyOnline);
@@ -141,7 +135,7 @@ TEST(OsdpManager, EachListedFieldCountsAsAChange)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        ConnectedBench b;
+        ConnectedRig b;
         row.Change(b.First);
         EXPECT_EQ(b.Manager.ReadReaderList() & 1u, row.Changed ? 1u : 0u);
     }
@@ -149,7 +143,7 @@ TEST(OsdpManager, EachListedFieldCountsAsAChange)
 
 TEST(OsdpManager, TheListEndsAtTheFirstRecordWithKeyZero)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     // 66 bytes: the first reader, an empty record, then a reader that is not taken.
     const SimReader stranger(ReaderIdent(999, 40));
     const Bytes list = Concat(Concat(ListRecord(b.First), Bytes(SimReader::kListRecordSize, 0)), ListRecord(stranger));
@@ -173,7 +167,7 @@ TEST(OsdpManager, ListRepliesOfAWrongLengthThrowCodeSix)
 {
     for (size_t length : {size_t{21}, size_t{23}, size_t{44 + 1}, size_t{726}, size_t{1000}}) {
         SCOPED_TRACE(length);
-        ConnectedBench b;
+        ConnectedRig b;
         Bytes list(length, 0);
         list[0] = 1;  // a listed key, so a truncated read could not pass as a short list
         b.Device.Faults().ReplaceReply('N', list);
@@ -185,7 +179,7 @@ TEST(OsdpManager, ListRepliesOfAWrongLengthThrowCodeSix)
 
 TEST(OsdpManager, AFullBusOf32ReadersIsListedFromOneReply)
 {
-    ManagerBench b;
+    LinkRig b;
     std::vector<std::unique_ptr<SimReader>> readers;
     for (uint16_t i = 0; i < OsdpManager::kMaxReaders; ++i) {
         readers.push_back(std::make_unique<SimReader>(ReaderIdent(static_cast<uint16_t>(200 + i), uint8_t(i + 1))));
@@ -200,7 +194,7 @@ TEST(OsdpManager, AFullBusOf32ReadersIsListedFromOneReply)
 
 TEST(OsdpManager, ClearReadersEmptiesTheTableWithoutTraffic)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     b.Manager.ClearReaders();
     EXPECT_EQ(b.Manager.ReaderCount, 0);
     EXPECT_FALSE(b.Manager.AnyOnline);
@@ -213,14 +207,14 @@ TEST(OsdpManager, ClearReadersEmptiesTheTableWithoutTraffic)
 
 TEST(OsdpManager, FetchEventMatchesTheKeyAndZeroFillsTheRest)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     std::array<uint8_t, kEventDataSize> data;
     data.fill(0xAA);
     b.Device.PushCard(b.Third, {1, 2, 3, 4, 5, 6, 7, 8});
     b.Device.PushStatus(b.Second, 0x01, 0x02);
     EXPECT_EQ(b.Manager.FetchEvent(data.data()), 2);
     EXPECT_TRUE(SameBytes({0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0}, Bytes(data.begin(), data.begin() + 12)));
-    EXPECT_EQ(b.Bench.InPipeTimeoutOf(b.Device), OsdpManager::kEventTimeoutMs);
+    EXPECT_EQ(b.Bus.InPipeTimeoutOf(b.Device), OsdpManager::kEventTimeoutMs);
 
     EXPECT_EQ(b.Manager.FetchEvent(data.data()), 1);
     EXPECT_TRUE(SameBytes(Bytes{8, 1, 2}, Bytes(data.begin(), data.begin() + 3)));
@@ -232,7 +226,7 @@ TEST(OsdpManager, FetchEventMatchesTheKeyAndZeroFillsTheRest)
 
 TEST(OsdpManager, FetchEventDropsUnknownKeysAndShortPayloads)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     SimReader stranger(ReaderIdent(999, 9));
     std::array<uint8_t, kEventDataSize> data{};
     b.Device.PushPin(stranger, "1234");
@@ -246,7 +240,7 @@ TEST(OsdpManager, FetchEventDropsUnknownKeysAndShortPayloads)
 
 TEST(OsdpManager, FetchEventPassesAtMost256BytesOfData)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     Bytes longEvent(300);
     for (size_t i = 0; i < longEvent.size(); ++i)
         longEvent[i] = static_cast<uint8_t>(i);
@@ -260,7 +254,7 @@ TEST(OsdpManager, FetchEventPassesAtMost256BytesOfData)
 
 TEST(OsdpManager, EventsPushedDuringACommandWaitForTheNextFetch)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     std::array<uint8_t, kEventDataSize> data{};
     b.Device.PushPin(b.First, "1");
     b.Device.PushPin(b.Second, "2");
@@ -275,7 +269,7 @@ TEST(OsdpManager, EventsPushedDuringACommandWaitForTheNextFetch)
 
 TEST(OsdpManager, KeptEventsAreBoundedAndDoNotOutliveTheLink)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     std::array<uint8_t, kEventDataSize> data{};
     const int pushed = static_cast<int>(VeWUsbBulkD::kMaxKeptFrames) + 6;
     for (int i = 0; i < pushed; ++i)
@@ -294,7 +288,7 @@ TEST(OsdpManager, KeptEventsAreBoundedAndDoNotOutliveTheLink)
 
 TEST(OsdpManager, AddressInUseLooksAtTheOtherValidEntries)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     struct Row {
         int Index;
         uint32_t Address;
@@ -311,7 +305,7 @@ TEST(OsdpManager, AddressInUseLooksAtTheOtherValidEntries)
 
 TEST(OsdpManager, PassStatusSendsTheKeyedFrameAndReturnsTheStatus)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     const uint8_t address = 42;
     EXPECT_EQ(b.Manager.PassStatus(1, 'A', &address, 1), 0);
     ASSERT_EQ(b.Device.Requests().size(), 1u);
@@ -322,12 +316,12 @@ TEST(OsdpManager, PassStatusSendsTheKeyedFrameAndReturnsTheStatus)
     expected.push_back(static_cast<uint8_t>(crc >> 8));
     EXPECT_TRUE(SameBytes(expected, b.Device.Requests()[0]));
     EXPECT_EQ(b.Second.Address(), 42);
-    EXPECT_EQ(b.Bench.InPipeTimeoutOf(b.Device), OsdpManager::kPassTimeoutMs);
+    EXPECT_EQ(b.Bus.InPipeTimeoutOf(b.Device), OsdpManager::kPassTimeoutMs);
 }
 
 TEST(OsdpManager, PassThroughDropsRepliesOfAnotherLetterOrKey)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     const uint8_t five = 5;
     // Queued in front of the real reply: another key, another letter, a frame too short for a key.
     b.Device.QueueFrame('S' | 0x80, Concat(Key(b.First), {0}));
@@ -345,7 +339,7 @@ TEST(OsdpManager, AReplyTooShortForAKeyIsNeverTakenForOne)
     const Bytes head = {0x08, 0x00, 'S' | 0x80, 0x65, 0x00, 0x46};
     const uint16_t crc = Crc16(head.data(), head.size(), kCrc16Initial);
     const auto type = static_cast<uint16_t>(((crc & 0xFF) << 8) | 0x46);
-    ManagerBench b;
+    LinkRig b;
     SimReader reader(DevIdent{0x0065, type, 1, 1});
     b.Device.Bus().Attach(reader);
     ASSERT_TRUE(b.Manager.Link());
@@ -362,7 +356,7 @@ TEST(OsdpManager, AReplyTooShortForAKeyIsNeverTakenForOne)
 
 TEST(OsdpManager, AReplyForAnotherKeyIsDroppedAndTheRequestResentThenCodeThree)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     b.Second.Faults().Inject(SimFault::WrongKey, 'S', SimFaultPlan::kAlways);
     const uint8_t five = 5;
     EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.PassCommand(1, 'S', &five, 1); }, wusberr::kNoReply, 'S'));
@@ -372,7 +366,7 @@ TEST(OsdpManager, AReplyForAnotherKeyIsDroppedAndTheRequestResentThenCodeThree)
 
 TEST(OsdpManager, PassThroughResendsOnceToASilentReader)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     b.Second.Faults().Inject(SimFault::NoReply, 'S');
     const uint8_t five = 5;
     b.Manager.PassCommand(1, 'S', &five, 1);
@@ -382,72 +376,66 @@ TEST(OsdpManager, PassThroughResendsOnceToASilentReader)
 
 TEST(OsdpManager, PassThroughToAnIndexNotListedSendsNothing)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     uint8_t reply[8];
     const uint8_t page = 1;
     EXPECT_EQ(b.Manager.PassExchange(kNotListed, 'c', &page, 1, reply, sizeof reply), 0u);
     EXPECT_EQ(b.Manager.PassExchange(-1, 'c', &page, 1, reply, sizeof reply), 0u);
     EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.PassStatus(kNotListed, 'A', &page, 1); }, wusberr::kNoReply, 'A'));
     EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.PassCommand(kNotListed, 'S', &page, 1); }, wusberr::kNoReply, 'S'));
-    EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.PassRead(kNotListed, 'c', &page, 1, 8, reply); }, wusberr::kBadReply,
-                              'c'));
+    std::array<uint8_t, 8> data{};
+    EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.ReadReaderPage(kNotListed, page, data); }, wusberr::kBadReply, 'c'));
     EXPECT_TRUE(b.Device.Requests().empty());
     EXPECT_TRUE(b.Trace.Calls.empty());
 }
 
 TEST(OsdpManager, PassThroughPayloadOver1023BytesSendsNothing)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     const Bytes payload(OsdpManager::kMaxPassPayload + 1, 0);
     EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.PassStatus(0, 'u', payload.data(), payload.size()); },
                               wusberr::kNoReply, 'u'));
     EXPECT_TRUE(b.Device.Requests().empty());
 }
 
-TEST(OsdpManager, PassReadLengthRules)
+// A page is its 8 bytes; a reader without the page answers one status byte; anything else is
+// no answer to a page read.
+TEST(OsdpManager, ReadReaderPageLengthRules)
 {
     struct Row {
         const char* Name;
-        std::optional<Bytes> Reply;  // none: the reader's own answer
-        size_t Capacity;
-        std::optional<uint8_t> Status;
-        std::optional<int32_t> Code;
+        std::optional<Bytes> Reply;  // none: the module's own answer
+        std::optional<bool> Read;    // none: throws code 6
     };
     const Row rows[] = {
-        {"8 bytes for 8", std::nullopt, 8, 0, std::nullopt},
-        {"1-byte status 7", Bytes{7}, 8, 7, std::nullopt},
-        {"1-byte status 0", Bytes{0}, 8, 0, std::nullopt},
-        {"3 bytes for 8", Bytes{1, 2, 3}, 8, std::nullopt, wusberr::kBadReply},
-        {"9 bytes for 8", Bytes(9, 1), 8, std::nullopt, wusberr::kBadReply},
-        {"2 bytes for 2", Bytes{4, 5}, 2, 0, std::nullopt},
-        {"capacity 1", std::nullopt, 1, std::nullopt, wusberr::kBadParameters},
-        {"capacity 0", std::nullopt, 0, std::nullopt, wusberr::kBadParameters},
+        {"8 bytes", std::nullopt, true},
+        {"1-byte status 7", Bytes{7}, false},
+        {"1-byte status 0", Bytes{0}, false},
+        {"3 bytes", Bytes{1, 2, 3}, std::nullopt},
+        {"9 bytes", Bytes(9, 1), std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        ManagerBench b;
+        LinkRig b;
         SimG35Module module(DevIdent{77, SimG35Module::kType, 1, 5}, ReaderIdent(1, 0), ReaderIdent(2, 0));
         b.Device.Bus().Attach(module);
         ASSERT_TRUE(b.Manager.Link());
         b.Manager.ReadReaderList();
         if (row.Reply)
             module.Faults().ReplaceReply('c', *row.Reply);
-        uint8_t reply[16] = {};
-        const uint8_t page = 1;
-        std::optional<uint8_t> status;
-        const auto error = Thrown([&] { status = b.Manager.PassRead(0, 'c', &page, 1, row.Capacity, reply); });
-        EXPECT_EQ(status, row.Status);
-        EXPECT_EQ(error ? std::optional<int32_t>(error->Code) : std::nullopt, row.Code);
-        if (row.Code == wusberr::kBadParameters) {
-            EXPECT_EQ(b.Device.RequestCount('c'), 0u);
-        }
+        std::array<uint8_t, 8> page{};
+        std::optional<bool> read;
+        const auto error = Thrown([&] { read = b.Manager.ReadReaderPage(0, 1, page); });
+        EXPECT_EQ(read, row.Read);
+        EXPECT_EQ(error ? std::optional<int32_t>(error->Code) : std::nullopt,
+                  row.Read ? std::nullopt : std::optional<int32_t>(wusberr::kBadReply));
     }
 }
 
 // The three pages of a G35 share letter and key: a page answered late must not shift the others.
 TEST(OsdpManager, APageAnsweredLateDoesNotShiftTheNextPages)
 {
-    ManagerBench b;
+    LinkRig b;
     const DevIdent first = ReaderIdent(1, 0);
     const DevIdent second = ReaderIdent(2, 0);
     SimG35Module module(DevIdent{77, SimG35Module::kType, 1, 5}, first, second);
@@ -457,9 +445,9 @@ TEST(OsdpManager, APageAnsweredLateDoesNotShiftTheNextPages)
     module.Faults().Inject(SimFault::LateReply, 'c');
     std::array<Bytes, 3> pages;
     for (uint8_t page = 1; page <= 3; ++page) {
-        Bytes& reply = pages[page - 1];
-        reply.assign(8, 0);
-        EXPECT_EQ(b.Manager.PassRead(0, 'c', &page, 1, reply.size(), reply.data()), 0);
+        std::array<uint8_t, 8> reply{};
+        EXPECT_TRUE(b.Manager.ReadReaderPage(0, page, reply));
+        pages[page - 1].assign(reply.begin(), reply.end());
     }
     Bytes firstBytes(8);
     Bytes secondBytes(8);
@@ -487,7 +475,7 @@ TEST(OsdpManager, PassCommandAndPassStatusRules)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        ConnectedBench b;
+        ConnectedRig b;
         b.First.Faults().ReplaceReply('S', row.Reply, 2);
         const uint8_t five = 5;
         const auto command = Thrown([&] { b.Manager.PassCommand(0, 'S', &five, 1); });
@@ -503,7 +491,7 @@ TEST(OsdpManager, PassCommandAndPassStatusRules)
 
 TEST(OsdpManager, WriteReaderConfigSendsThePageAndTheBlock)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     const uint8_t block[8] = {0x04, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_TRUE(b.Manager.WriteReaderConfig(2, 0, block));
     EXPECT_TRUE(SameBytes(Concat(Key(b.Third), {0, 0x04, 0, 0, 0, 0, 0, 0, 0}), b.Device.PayloadsOf('C').at(0)));
@@ -513,7 +501,7 @@ TEST(OsdpManager, WriteReaderConfigSendsThePageAndTheBlock)
 
 TEST(OsdpManager, WriteReaderConfigAllGoesOnAfterARefusal)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     b.Second.Faults().Refuse('C', 1);
     const uint8_t block[8] = {0x02, 0x20, 0, 0, 0, 0, 0, 0};
     EXPECT_FALSE(b.Manager.WriteReaderConfigAll(block));
@@ -531,7 +519,7 @@ TEST(OsdpManager, WriteReaderConfigAllGoesOnAfterARefusal)
 
 TEST(OsdpManager, WriteReaderConfigAllEndsAtALinkFailure)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     b.Second.Faults().Inject(SimFault::NoReply, 'C', SimFaultPlan::kAlways);
     const uint8_t block[8] = {};
     EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.WriteReaderConfigAll(block); }, wusberr::kNoReply, 'C'));
@@ -540,7 +528,7 @@ TEST(OsdpManager, WriteReaderConfigAllEndsAtALinkFailure)
 
 TEST(OsdpManager, WriteReaderBlockSendsTheIndexAndTheBlock)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     Bytes block(kFirmwareBlockSize, 0x5A);
     b.First.Faults().Refuse('u', 3);
     EXPECT_EQ(b.Manager.WriteReaderBlock(0, 0x0102, block.data()), 3);
@@ -550,11 +538,11 @@ TEST(OsdpManager, WriteReaderBlockSendsTheIndexAndTheBlock)
 
 TEST(OsdpManager, CloseManagerClosesAndZeroesTheIdentity)
 {
-    ConnectedBench b;
+    ConnectedRig b;
     ASSERT_NE(b.Manager.Ident, DevIdent{});
     b.Manager.CloseManager();
     EXPECT_FALSE(b.Manager.LinkIsOpen());
-    EXPECT_FALSE(b.Bench.IsHeld(b.Device));
+    EXPECT_FALSE(b.Bus.IsHeld(b.Device));
     EXPECT_EQ(b.Manager.Ident, DevIdent{});
     EXPECT_EQ(b.Manager.ReaderCount, 3);  // the table lives across connections
     b.Manager.CloseManager();             // safe on a closed object
@@ -569,7 +557,7 @@ TEST(OsdpManager, AnUnpluggedManagerFailsTheNextCommandThatNeedsTheLink)
     std::array<uint8_t, kEventDataSize> data{};
     {
         SCOPED_TRACE("unplugged during the list read");
-        ConnectedBench b;
+        ConnectedRig b;
         b.Device.Faults().Inject(SimFault::UnplugMidExchange, 'N');
         EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.ReadReaderList(); }, wusberr::kNoReply, 'N'));
         EXPECT_EQ(b.Device.RequestCount('N'), 1u);
@@ -579,9 +567,9 @@ TEST(OsdpManager, AnUnpluggedManagerFailsTheNextCommandThatNeedsTheLink)
     }
     {
         SCOPED_TRACE("unplugged between two event fetches");
-        ConnectedBench b;
+        ConnectedRig b;
         EXPECT_EQ(b.Manager.FetchEvent(data.data()), OsdpManager::kNoEvent);
-        b.Bench.Unplug(b.Device);
+        b.Bus.Unplug(b.Device);
         EXPECT_EQ(b.Manager.FetchEvent(data.data()), OsdpManager::kNoEvent);  // 5 ms cached: silence
         EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.ReadReaderList(); }, wusberr::kPipeTimeout, 0));
     }

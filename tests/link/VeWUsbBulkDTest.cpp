@@ -15,19 +15,6 @@ using namespace linktest;
 
 constexpr uint8_t kAnyLetter = SimFaultPlan::kAnyLetter;
 
-Bytes Frame(uint8_t letter, const Bytes& payload)
-{
-    Bytes out(payload.size() + frame::kOverhead);
-    out.resize(frame::Build(letter, payload.data(), payload.size(), out.data()));
-    return out;
-}
-
-Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // The frame with its CRC made anew over whatever its other bytes now say.
 Bytes Resealed(Bytes frame)
 {
@@ -38,8 +25,8 @@ Bytes Resealed(Bytes frame)
 }
 
 // A linked manager object whose first-use drain has run already.
-struct LinkedBench : ManagerBench {
-    LinkedBench()
+struct LinkedRig : LinkRig {
+    LinkedRig()
     {
         EXPECT_TRUE(Manager.Link());
         Manager.Identify();
@@ -50,7 +37,7 @@ struct LinkedBench : ManagerBench {
 
 TEST(VeWUsbBulkD, EveryTransferOnAClosedLinkThrowsCodeOne)
 {
-    ManagerBench b;
+    LinkRig b;
     uint8_t buffer[frame::kMaxLength];
     const uint8_t byte = 0;
     EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.SendBytes(&byte, 1); }, wusberr::kNotOpen, 0));
@@ -63,14 +50,14 @@ TEST(VeWUsbBulkD, EveryTransferOnAClosedLinkThrowsCodeOne)
 
 TEST(VeWUsbBulkD, IdentifySendsTheKnownFrameAndFillsIdent)
 {
-    ManagerBench b;
+    LinkRig b;
     b.Device.SetIdent(DevIdent{0x0102, kManagerType, 3, 192});
     ASSERT_TRUE(b.Manager.Link());
     b.Manager.Identify();
     ASSERT_EQ(b.Device.Requests().size(), 1u);
     EXPECT_TRUE(SameBytes({0x05, 0x00, 0x4D, 0xA1, 0xF4}, b.Device.Requests()[0]));
     EXPECT_EQ(b.Manager.Ident, (DevIdent{0x0102, kManagerType, 3, 192}));
-    EXPECT_EQ(b.Bench.InPipeTimeoutOf(b.Device), VeWUsbBulkD::kIdentifyTimeoutMs);
+    EXPECT_EQ(b.Bus.InPipeTimeoutOf(b.Device), VeWUsbBulkD::kIdentifyTimeoutMs);
 }
 
 // One row per situation of the link's failure table, against the simulated manager.
@@ -119,7 +106,7 @@ TEST(VeWUsbBulkD, FailureTable)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        LinkedBench b;
+        LinkedRig b;
         row.Arm(b.Device);
         const Bytes big(frame::kMaxPayload + 1, 0x55);
         const auto error = Thrown([&] {
@@ -157,7 +144,7 @@ TEST(VeWUsbBulkD, FailureTable)
 
 TEST(VeWUsbBulkD, AWaitDropsMalformedFramesAndGoesOn)
 {
-    LinkedBench b;
+    LinkedRig b;
     Bytes lying = Frame(0xCD, Bytes(7, 0));  // 12 bytes whose length field says 20, CRC sound
     lying[0] = 20;
     lying = Resealed(lying);
@@ -195,7 +182,7 @@ TEST(VeWUsbBulkD, FramesAreAssembledAcrossAndWithinTransfers)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        LinkedBench b;
+        LinkedRig b;
         for (const Bytes& transfer : row.Transfers)
             b.Device.QueueRaw(transfer);
         b.Manager.Identify();
@@ -206,7 +193,7 @@ TEST(VeWUsbBulkD, FramesAreAssembledAcrossAndWithinTransfers)
 
 TEST(VeWUsbBulkD, TheFirstExchangeDrainsStaleInputBeforeWriting)
 {
-    ManagerBench b;
+    LinkRig b;
     const Bytes staleReply = Frame('M' | 0x80, Bytes(8, 0xEE));
     const Bytes staleBytes = {0x01, 0x02, 0x03};
     b.Device.QueueRaw(staleReply);
@@ -252,7 +239,7 @@ TEST(VeWUsbBulkD, LateRepliesNeverAnswerALaterRequest)
     };
     for (const Row& row : {Row{"the first send answered late", 1}, Row{"both sends answered late", 2}}) {
         SCOPED_TRACE(row.Name);
-        LinkedBench b;
+        LinkedRig b;
         b.Device.Faults().Inject(SimFault::LateReply, 'n', row.LateReplies);
         b.Manager.Command('n', nullptr, 0, 50);
         EXPECT_EQ(b.Device.RequestCount('n'), 2u);
@@ -266,7 +253,7 @@ TEST(VeWUsbBulkD, LateRepliesNeverAnswerALaterRequest)
 
 TEST(VeWUsbBulkD, AStaleReplyIsReadAwayBeforeTheNextRequestGoesOut)
 {
-    LinkedBench b;
+    LinkedRig b;
     SimReader reader(ReaderIdent(5, 1));
     b.Device.Faults().Inject(SimFault::LateReply, 'n');
     b.Manager.Command('n', nullptr, 0, 50);
@@ -283,7 +270,7 @@ TEST(VeWUsbBulkD, AStaleReplyIsReadAwayBeforeTheNextRequestGoesOut)
     ASSERT_NE(write, b.Trace.Calls.end());
     EXPECT_GT(write - b.Trace.Calls.begin(), 1);
     EXPECT_EQ(b.Manager.KeptFrameCount(), 1u);
-    EXPECT_EQ(b.Bench.InPipeTimeoutOf(b.Device), VeWUsbBulkD::kIdentifyTimeoutMs);
+    EXPECT_EQ(b.Bus.InPipeTimeoutOf(b.Device), VeWUsbBulkD::kIdentifyTimeoutMs);
 
     // Without a silent wait nothing is read before a request.
     b.Trace.Clear();
@@ -293,7 +280,7 @@ TEST(VeWUsbBulkD, AStaleReplyIsReadAwayBeforeTheNextRequestGoesOut)
 
 TEST(VeWUsbBulkD, AnEventFrameArrivingDuringAWaitIsKeptForTheNextFetch)
 {
-    LinkedBench b;
+    LinkedRig b;
     SimReader reader(ReaderIdent(5, 1));
     ASSERT_TRUE(b.Device.Bus().Attach(reader));
     ASSERT_EQ(b.Manager.ReadReaderList(), 1u);
@@ -326,7 +313,7 @@ TEST(VeWUsbBulkD, ADeviceThatNeverStopsSendingEndsTheDrainAndTheWait)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        ManagerBench b;
+        LinkRig b;
         SimReader reader(ReaderIdent(5, 1));
         ASSERT_TRUE(b.Manager.Link());
         if (!row.FloodBeforeLink) {
@@ -342,7 +329,7 @@ TEST(VeWUsbBulkD, ADeviceThatNeverStopsSendingEndsTheDrainAndTheWait)
 
 TEST(VeWUsbBulkD, WriteBlockSendsTheIndexAndTheBlock)
 {
-    LinkedBench b;
+    LinkedRig b;
     Bytes block(kFirmwareBlockSize);
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<uint8_t>(i);
@@ -352,12 +339,12 @@ TEST(VeWUsbBulkD, WriteBlockSendsTheIndexAndTheBlock)
     Bytes expected = {0x03, 0x02};
     expected.insert(expected.end(), block.begin(), block.end());
     EXPECT_TRUE(SameBytes(expected, b.Device.PayloadsOf('Y')[0]));
-    EXPECT_EQ(b.Bench.InPipeTimeoutOf(b.Device), VeWUsbBulkD::kBlockTimeoutMs);
+    EXPECT_EQ(b.Bus.InPipeTimeoutOf(b.Device), VeWUsbBulkD::kBlockTimeoutMs);
 }
 
 TEST(VeWUsbBulkD, ReplyPayloadLongerThanTheCapacityReportsItsWholeLength)
 {
-    LinkedBench b;
+    LinkedRig b;
     b.Device.Faults().ReplaceReply('n', {9, 8, 7});
     uint8_t reply[2] = {};
     EXPECT_EQ(b.Manager.Exchange('n', nullptr, 0, reply, sizeof reply, 50), 3u);

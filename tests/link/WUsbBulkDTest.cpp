@@ -48,7 +48,7 @@ TEST(ParseSerialNumber, ReadsTheTextAsAnUnsignedHexadecimalNumber)
 TEST(WUsbBulkD, NoManagerPresentLeavesTheObjectClosed)
 {
     VirtualClock clock;
-    SimUsbBench bench(clock);
+    SimUsbBus bench(clock);
     RecordingTrace trace;
     WUsbBulkD link(ManagerInterfaceGuid(), trace, bench);
     EXPECT_FALSE(link.Link());
@@ -59,26 +59,26 @@ TEST(WUsbBulkD, NoManagerPresentLeavesTheObjectClosed)
 
 TEST(WUsbBulkD, LinkOpensTheManagerAndReadsItsSerialNumberAndPipes)
 {
-    ManagerBench b;
+    LinkRig b;
     b.Device.Usb().Pipes = {{3, 0x83}, {BulkPlatform::kPipeTypeBulk, 0x01}, {BulkPlatform::kPipeTypeBulk, 0x82}};
     ASSERT_TRUE(b.Manager.Link());
     EXPECT_TRUE(b.Manager.LinkIsOpen());
     EXPECT_TRUE(b.Manager.HasUsbHandle());
-    EXPECT_TRUE(b.Bench.IsHeld(b.Device));
+    EXPECT_TRUE(b.Bus.IsHeld(b.Device));
     EXPECT_EQ(b.Manager.DeviceNumber(), 0xA1u);
     EXPECT_EQ(b.Manager.InPipeId(), 0x82);
     EXPECT_EQ(b.Manager.OutPipeId(), 0x01);
 
-    const uint64_t calls = b.Bench.PlatformCalls();
+    const uint64_t calls = b.Bus.PlatformCalls();
     EXPECT_TRUE(b.Manager.Link());  // open already: the platform is not touched
-    EXPECT_EQ(b.Bench.PlatformCalls(), calls);
+    EXPECT_EQ(b.Bus.PlatformCalls(), calls);
 
     b.Manager.Close();
     EXPECT_FALSE(b.Manager.LinkIsOpen());
-    EXPECT_FALSE(b.Bench.IsHeld(b.Device));
-    const uint64_t afterClose = b.Bench.PlatformCalls();
+    EXPECT_FALSE(b.Bus.IsHeld(b.Device));
+    const uint64_t afterClose = b.Bus.PlatformCalls();
     b.Manager.Close();  // closing a closed object does nothing
-    EXPECT_EQ(b.Bench.PlatformCalls(), afterClose);
+    EXPECT_EQ(b.Bus.PlatformCalls(), afterClose);
 }
 
 // Each row spoils a device in front of a sound one: Link passes over it and takes the next.
@@ -121,7 +121,7 @@ TEST(WUsbBulkD, LinkPassesOverDevicesThatFailTheChecks)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         VirtualClock clock;
-        SimUsbBench bench(clock);
+        SimUsbBus bench(clock);
         RecordingTrace trace;
         SimManager first(ManagerIdent(1), u"1");
         SimManager second(ManagerIdent(2), u"2");
@@ -164,7 +164,7 @@ TEST(WUsbBulkD, SerialDescriptorCountIsCheckedBeforeUse)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        ManagerBench b;
+        LinkRig b;
         b.Device.Usb().SerialDescriptor = row.Descriptor;
         b.Device.Usb().SerialCount = row.Count;
         ASSERT_TRUE(b.Manager.Link());
@@ -175,7 +175,7 @@ TEST(WUsbBulkD, SerialDescriptorCountIsCheckedBeforeUse)
 TEST(WUsbBulkD, TwoObjectsOpenTwoManagersAndAThirdFindsNone)
 {
     VirtualClock clock;
-    SimUsbBench bench(clock);
+    SimUsbBus bench(clock);
     RecordingTrace trace;
     SimManager first(ManagerIdent(1), u"10");
     SimManager second(ManagerIdent(2), u"20");
@@ -198,34 +198,34 @@ TEST(WUsbBulkD, TwoObjectsOpenTwoManagersAndAThirdFindsNone)
 
 TEST(WUsbBulkD, SetPipeTimeoutIsCachedAndResetByEveryLink)
 {
-    ManagerBench b;
+    LinkRig b;
     b.Manager.SetPipeTimeout(50);  // closed: no call, no throw
-    EXPECT_EQ(b.Bench.PipeTimeoutCalls(), 0u);
+    EXPECT_EQ(b.Bus.PipeTimeoutCalls(), 0u);
 
     ASSERT_TRUE(b.Manager.Link());
     EXPECT_EQ(b.Manager.CurrentPipeTimeout(), 0u);
     b.Manager.SetPipeTimeout(50);
     b.Manager.SetPipeTimeout(50);
-    EXPECT_EQ(b.Bench.PipeTimeoutCalls(), 1u);
-    EXPECT_EQ(b.Bench.InPipeTimeoutOf(b.Device), 50u);
+    EXPECT_EQ(b.Bus.PipeTimeoutCalls(), 1u);
+    EXPECT_EQ(b.Bus.InPipeTimeoutOf(b.Device), 50u);
     b.Manager.SetPipeTimeout(20);
-    EXPECT_EQ(b.Bench.PipeTimeoutCalls(), 2u);
+    EXPECT_EQ(b.Bus.PipeTimeoutCalls(), 2u);
     EXPECT_EQ(b.Manager.CurrentPipeTimeout(), 20u);
 
     b.Manager.Close();
     EXPECT_EQ(b.Manager.CurrentPipeTimeout(), 20u);  // kept until the next Link
     b.Manager.SetPipeTimeout(20);
-    EXPECT_EQ(b.Bench.PipeTimeoutCalls(), 2u);
+    EXPECT_EQ(b.Bus.PipeTimeoutCalls(), 2u);
     ASSERT_TRUE(b.Manager.Link());
     EXPECT_EQ(b.Manager.CurrentPipeTimeout(), 0u);
     b.Manager.SetPipeTimeout(20);  // the same value as before the Close reaches the driver
-    EXPECT_EQ(b.Bench.PipeTimeoutCalls(), 3u);
-    EXPECT_EQ(b.Bench.InPipeTimeoutOf(b.Device), 20u);
+    EXPECT_EQ(b.Bus.PipeTimeoutCalls(), 3u);
+    EXPECT_EQ(b.Bus.InPipeTimeoutOf(b.Device), 20u);
 }
 
 TEST(WUsbBulkD, SetPipeTimeoutRefusedThrowsCodeZeroAndKeepsTheCache)
 {
-    ManagerBench b;
+    LinkRig b;
     ASSERT_TRUE(b.Manager.Link());
     b.Manager.SetPipeTimeout(50);
     b.Device.Usb().PipeTimeoutRefused = true;

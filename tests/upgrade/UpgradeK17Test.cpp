@@ -7,7 +7,7 @@
 #include "hid/K17Ids.h"
 #include "hid/VeK17.h"
 #include "sim/VirtualClock.h"
-#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimHidBus.h"
 #include "sim/hid/SimK17.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/FirmwareUpgrader.h"
@@ -47,7 +47,7 @@ struct K17Rig : UpgraderRig {
     }
 
     SimK17 k17{DevIdent{kNr, kK17Type, 1, 0}};
-    SimHidBench bench{clock};
+    SimHidBus bench{clock};
     TraceSet trace;
     VeK17 reader{kK17VendorId, kK17ProductId, trace, bench};
 };

@@ -8,7 +8,7 @@
 #include "link/UsbGuid.h"
 #include "sim/VirtualClock.h"
 #include "sim/usb/SimManager.h"
-#include "sim/usb/SimUsbBench.h"
+#include "sim/usb/SimUsbBus.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/FirmwareUpgrader.h"
 
@@ -49,7 +49,7 @@ struct ManagerRig : UpgraderRig {
     }
 
     SimManager device{DevIdent{kNr, kManagerType, 1, kBusSpeed}};
-    SimUsbBench bench{clock};
+    SimUsbBus bench{clock};
     TraceSet trace;
     OsdpManager manager{ManagerInterfaceGuid(), trace, bench, clock};
 };

@@ -9,7 +9,7 @@
 #include "sim/VirtualClock.h"
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimReader.h"
-#include "sim/usb/SimUsbBench.h"
+#include "sim/usb/SimUsbBus.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/FirmwareUpgrader.h"
 
@@ -54,7 +54,7 @@ struct BusRig : UpgraderRig {
 
     std::deque<SimReader> readers;
     SimManager device{DevIdent{1, kManagerType, 1, 96}};
-    SimUsbBench bench{clock};
+    SimUsbBus bench{clock};
     TraceSet trace;
     OsdpManager manager{ManagerInterfaceGuid(), trace, bench, clock};
 };

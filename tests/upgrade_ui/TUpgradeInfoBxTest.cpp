@@ -3,7 +3,7 @@
 #include "hid/K17Ids.h"
 #include "hid/VeK17.h"
 #include "sim/VirtualClock.h"
-#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimHidBus.h"
 #include "sim/hid/SimK17.h"
 #include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"
@@ -159,7 +159,7 @@ TEST(TUpgradeInfoBx, RunsAK17UpgradeAndClosesAfterIt)
 {
     DialogRig rig;
     SimK17 k17{DevIdent{300, 66, 1, 0}};
-    SimHidBench bench{rig.clock};
+    SimHidBus bench{rig.clock};
     bench.Plug(k17);
     TraceSet trace;
     VeK17 reader{kK17VendorId, kK17ProductId, trace, bench};

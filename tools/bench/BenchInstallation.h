@@ -4,10 +4,10 @@
 #include "RecordingHidPlatform.h"
 #include "TrafficLog.h"
 #include "TrafficTrace.h"
-#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimHidBus.h"
 #include "sim/hid/SimK17.h"
 #include "sim/usb/SimManager.h"
-#include "sim/usb/SimUsbBench.h"
+#include "sim/usb/SimUsbBus.h"
 
 #include <array>
 #include <cstdint>
@@ -98,8 +98,8 @@ private:
     std::array<std::unique_ptr<SimManager>, kDevicesPerKind> Managers;
     std::array<std::unique_ptr<SimK17>, kDevicesPerKind> K17s;
     std::vector<std::unique_ptr<SimReader>> BusReaders;
-    SimUsbBench Usb;
-    SimHidBench HidDevices;
+    SimUsbBus Usb;
+    SimHidBus HidDevices;
     RecordingBulkPlatform RecordingBulk{Usb, ManagerTrace};
     RecordingHidPlatform RecordingHid{HidDevices, K17Trace};
 

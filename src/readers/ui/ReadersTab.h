@@ -33,7 +33,6 @@ public:
 
     QWidget* Page() const { return RdTabSheet; }
     SelectedReaderPanel& Panel() { return SelectedPanel; }
-    ReaderRow& Row(int index) { return Rows[static_cast<size_t>(index)]; }
 
     // --- Drawing -------------------------------------------------------------------------------
     void RdTabSheetShow();

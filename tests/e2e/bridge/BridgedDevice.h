@@ -24,7 +24,7 @@ struct SetupPacket {
 // returns at once: a device that has nothing to send says so, and the port asks again.
 class BridgedDevice {
 public:
-    // Whether the device is on the bus, as its simulated bench says.
+    // Whether the device is on the bus, as its simulated bus says.
     enum class Presence {
         Absent,     // unplugged, or dropped off in the middle of an exchange
         Present,

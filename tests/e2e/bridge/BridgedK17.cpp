@@ -2,7 +2,7 @@
 
 #include "BuildSettings.h"
 #include "sim/hid/HidKeyText.h"
-#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimHidBus.h"
 #include "sim/hid/SimK17.h"
 
 namespace {
@@ -46,8 +46,8 @@ constexpr uint16_t kSmallestFeatureData = 62;  // report 'A': 63 bytes with its 
 
 }  // namespace
 
-BridgedK17::BridgedK17(std::string name, SimK17& reader, SimHidBench& bench)
-    : DeviceName(std::move(name)), Reader(reader), Bench(bench)
+BridgedK17::BridgedK17(std::string name, SimK17& reader, SimHidBus& bus)
+    : DeviceName(std::move(name)), Reader(reader), Bus(bus)
 {
 }
 
@@ -126,21 +126,21 @@ UsbDescriptorSet BridgedK17::Descriptors()
     return set;
 }
 
-bool BridgedK17::OpenOnBench()
+bool BridgedK17::OpenOnBus()
 {
     if (!Handles.empty())
         return true;
-    OpenPath = Bench.PathOf(Reader);
+    OpenPath = Bus.PathOf(Reader);
     if (OpenPath.empty())
         return false;
     for (size_t node = 0; node < Reader.Nodes().size(); ++node)
-        Handles.push_back(Bench.OpenPath(Bench.PathOf(Reader, node)));
+        Handles.push_back(Bus.OpenPath(Bus.PathOf(Reader, node)));
     return true;
 }
 
 HidPlatform::Handle BridgedK17::NodeHandle(uint8_t usbInterface)
 {
-    if (!OpenOnBench() || usbInterface >= Handles.size())
+    if (!OpenOnBus() || usbInterface >= Handles.size())
         return HidPlatform::kNoHandle;
     return Handles[usbInterface];
 }
@@ -154,11 +154,11 @@ void BridgedK17::Forget()
 
 BridgedDevice::Presence BridgedK17::CheckPresence()
 {
-    if (!Bench.IsPlugged(Reader)) {
+    if (!Bus.IsPlugged(Reader)) {
         Forget();
         return Presence::Absent;
     }
-    if (!OpenPath.empty() && Bench.PathOf(Reader) != OpenPath) {
+    if (!OpenPath.empty() && Bus.PathOf(Reader) != OpenPath) {
         Forget();
         return Presence::Restarted;
     }
@@ -168,7 +168,7 @@ BridgedDevice::Presence BridgedK17::CheckPresence()
 void BridgedK17::Connected()
 {
     KeyReports.clear();
-    OpenOnBench();
+    OpenOnBus();
 }
 
 bool BridgedK17::ControlOut(const SetupPacket& setup, const uint8_t* data, size_t length)
@@ -181,7 +181,7 @@ bool BridgedK17::ControlOut(const SetupPacket& setup, const uint8_t* data, size_
         const auto reportType = static_cast<uint8_t>(setup.Value >> 8);
         if (reportType == kOutputReport && usbInterface == KeyboardInterface())
             return true;  // the keyboard LEDs: the reader has none
-        return reportType == kFeatureReport && Bench.SetFeature(NodeHandle(usbInterface), data, length);
+        return reportType == kFeatureReport && Bus.SetFeature(NodeHandle(usbInterface), data, length);
     }
     case kSetIdle:
     case kSetProtocol:
@@ -203,7 +203,7 @@ std::optional<std::vector<uint8_t>> BridgedK17::ControlIn(const SetupPacket& set
             return std::nullopt;
         std::vector<uint8_t> report(setup.Length, 0);
         report[0] = static_cast<uint8_t>(setup.Value & 0xFF);
-        if (!Bench.GetFeature(NodeHandle(usbInterface), report.data(), report.size()))
+        if (!Bus.GetFeature(NodeHandle(usbInterface), report.data(), report.size()))
             return std::nullopt;
         return report;
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class SimHidBench;
+class SimHidBus;
 class SimK17;
 
 // A simulated K17 as a USB HID device with the build's K17 IDs: one HID interface per node of
@@ -18,13 +18,13 @@ class SimK17;
 //              feature reports 'A' to 'I'; hidraw shows one node;
 //   two nodes  interface 0 a boot keyboard (no report IDs), interface 1 the vendor
 //              collection; hidraw shows two nodes of one device.
-// Feature requests to an interface reach the simulated K17 through the bench's HID seam on the
+// Feature requests to an interface reach the simulated K17 through the bus's HID seam on the
 // interface's node, as the program's would; what the reader refuses (a feature report on its
 // keyboard node) is stalled. What the K17 types goes out on the keyboard interface as keyboard
 // reports, a press and a release per key.
 class BridgedK17 : public BridgedDevice {
 public:
-    BridgedK17(std::string name, SimK17& reader, SimHidBench& bench);
+    BridgedK17(std::string name, SimK17& reader, SimHidBus& bus);
 
     // Types a card number as the reader would, with the configuration it holds.
     void PresentCard(uint64_t cardNumber);
@@ -53,16 +53,16 @@ private:
     // The interface of the keyboard collection: the one without a vendor collection, or the
     // only one.
     uint8_t KeyboardInterface() const;
-    // Opens every node of the current plug-in on the bench; false when it is not plugged.
-    bool OpenOnBench();
-    // The bench handle of the interface's node; kNoHandle when there is none.
+    // Opens every node of the current plug-in on the bus; false when it is not plugged.
+    bool OpenOnBus();
+    // The bus handle of the interface's node; kNoHandle when there is none.
     HidPlatform::Handle NodeHandle(uint8_t usbInterface);
     std::vector<uint8_t> KeyboardReport(uint8_t modifiers, uint8_t usage) const;
     void Forget();
 
     std::string DeviceName;
     SimK17& Reader;
-    SimHidBench& Bench;
+    SimHidBus& Bus;
     std::vector<HidPlatform::Handle> Handles;  // by node, which is the interface number
     std::string OpenPath;                      // of node 0, to notice a new plug-in
     std::deque<std::vector<uint8_t>> KeyReports;

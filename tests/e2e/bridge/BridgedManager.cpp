@@ -2,7 +2,7 @@
 
 #include "BuildSettings.h"
 #include "sim/usb/SimManager.h"
-#include "sim/usb/SimUsbBench.h"
+#include "sim/usb/SimUsbBus.h"
 
 #include <algorithm>
 
@@ -26,28 +26,28 @@ constexpr size_t kReadCapacity = 65536;
 
 }  // namespace
 
-BridgedManager::BridgedManager(std::string name, SimManager& manager, SimUsbBench& bench)
-    : DeviceName(std::move(name)), Manager(manager), Bench(bench)
+BridgedManager::BridgedManager(std::string name, SimManager& manager, SimUsbBus& bus)
+    : DeviceName(std::move(name)), Manager(manager), Bus(bus)
 {
 }
 
-bool BridgedManager::OpenOnBench()
+bool BridgedManager::OpenOnBus()
 {
     if (Usb != BulkPlatform::kNoHandle)
         return true;
-    OpenPath = Bench.PathOf(Manager);
+    OpenPath = Bus.PathOf(Manager);
     if (OpenPath.empty())
         return false;
-    File = Bench.OpenPath(OpenPath);
-    Usb = File != BulkPlatform::kNoHandle ? Bench.InitializeUsb(File) : BulkPlatform::kNoHandle;
+    File = Bus.OpenPath(OpenPath);
+    Usb = File != BulkPlatform::kNoHandle ? Bus.InitializeUsb(File) : BulkPlatform::kNoHandle;
     return Usb != BulkPlatform::kNoHandle;
 }
 
-std::vector<uint8_t> BridgedManager::BenchString(uint8_t index)
+std::vector<uint8_t> BridgedManager::BusString(uint8_t index)
 {
     uint8_t buffer[255] = {};
     size_t count = 0;
-    if (!OpenOnBench() || !Bench.GetDescriptor(Usb, BulkPlatform::kStringDescriptor, index,
+    if (!OpenOnBus() || !Bus.GetDescriptor(Usb, BulkPlatform::kStringDescriptor, index,
                                                BulkPlatform::kLanguageUsEnglish, buffer, sizeof buffer, count))
         return {};
     return std::vector<uint8_t>(buffer, buffer + std::min(count, sizeof buffer));
@@ -69,27 +69,27 @@ UsbDescriptorSet BridgedManager::Descriptors()
     }
     set.Interfaces.push_back(vendor);
 
-    set.Strings[kLanguageListIndex] = BenchString(kLanguageListIndex);
+    set.Strings[kLanguageListIndex] = BusString(kLanguageListIndex);
     if (set.Device.size() > kSerialIndexAt) {
         set.Strings[set.Device[kManufacturerIndexAt]] = AsciiStringDescriptor("RaVUVE");
         set.Strings[set.Device[kProductIndexAt]] = AsciiStringDescriptor("RaVUVE Manager (simulated)");
         if (const uint8_t serial = set.Device[kSerialIndexAt]; serial != 0)
-            set.Strings[serial] = BenchString(serial);
+            set.Strings[serial] = BusString(serial);
     }
     return set;
 }
 
 BridgedDevice::Presence BridgedManager::CheckPresence()
 {
-    if (!Bench.IsPlugged(Manager)) {
+    if (!Bus.IsPlugged(Manager)) {
         File = Usb = BulkPlatform::kNoHandle;
         OpenPath.clear();
         RestartSeen = false;
         Fifo.clear();
         return Presence::Absent;
     }
-    if (!OpenPath.empty() && Bench.PathOf(Manager) != OpenPath) {
-        // The bench dropped the old plug-in's handles when the manager restarted.
+    if (!OpenPath.empty() && Bus.PathOf(Manager) != OpenPath) {
+        // The bus dropped the old plug-in's handles when the manager restarted.
         RestartSeen = true;
         File = Usb = BulkPlatform::kNoHandle;
         OpenPath.clear();
@@ -104,7 +104,7 @@ BridgedDevice::Presence BridgedManager::CheckPresence()
 void BridgedManager::Connected()
 {
     Fifo.clear();
-    OpenOnBench();
+    OpenOnBus();
 }
 
 bool BridgedManager::ControlOut(const SetupPacket&, const uint8_t*, size_t) { return false; }
@@ -114,7 +114,7 @@ std::optional<std::vector<uint8_t>> BridgedManager::ControlIn(const SetupPacket&
 bool BridgedManager::BulkOut(uint8_t endpoint, const uint8_t* bytes, size_t count, size_t& accepted)
 {
     accepted = 0;
-    return Usb != BulkPlatform::kNoHandle && Bench.WritePipe(Usb, endpoint, bytes, count, accepted);
+    return Usb != BulkPlatform::kNoHandle && Bus.WritePipe(Usb, endpoint, bytes, count, accepted);
 }
 
 std::optional<BridgedDevice::InData> BridgedManager::BulkIn(uint8_t endpoint, size_t length)
@@ -122,7 +122,7 @@ std::optional<BridgedDevice::InData> BridgedManager::BulkIn(uint8_t endpoint, si
     if (Fifo.empty() && Usb != BulkPlatform::kNoHandle) {
         std::vector<uint8_t> buffer(kReadCapacity);
         size_t received = 0;
-        if (Bench.ReadPipe(Usb, endpoint, buffer.data(), buffer.size(), received) && received > 0) {
+        if (Bus.ReadPipe(Usb, endpoint, buffer.data(), buffer.size(), received) && received > 0) {
             buffer.resize(received);
             Fifo.push_back(std::move(buffer));
         }

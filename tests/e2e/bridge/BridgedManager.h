@@ -9,11 +9,11 @@
 #include <vector>
 
 class SimManager;
-class SimUsbBench;
+class SimUsbBus;
 
 // A simulated manager as a USB device: its profile's device descriptor with the build's
 // manager IDs, one vendor-specific interface with the profile's pipes, its serial-number
-// string. The bridge drives it through the bench's own bulk seam, as the program would, so
+// string. The bridge drives it through the bus's own bulk seam, as the program would, so
 // that its device side stays the simulator's: an OUT transfer is one write, and what a
 // read brings is held in the pipe's FIFO until the host's IN transfers have taken it.
 //
@@ -26,7 +26,7 @@ class SimUsbBench;
 // program's seam, not to the bus: here the kernel asks, and the device answers.
 class BridgedManager : public BridgedDevice {
 public:
-    BridgedManager(std::string name, SimManager& manager, SimUsbBench& bench);
+    BridgedManager(std::string name, SimManager& manager, SimUsbBus& bus);
 
     const std::string& Name() const override { return DeviceName; }
     UsbDescriptorSet Descriptors() override;
@@ -39,13 +39,13 @@ public:
     std::vector<std::pair<uint8_t, std::vector<uint8_t>>> TakeInterruptReports() override { return {}; }
 
 private:
-    // Opens the manager's current path on the bench; false when it is not plugged.
-    bool OpenOnBench();
-    std::vector<uint8_t> BenchString(uint8_t index);
+    // Opens the manager's current path on the bus; false when it is not plugged.
+    bool OpenOnBus();
+    std::vector<uint8_t> BusString(uint8_t index);
 
     std::string DeviceName;
     SimManager& Manager;
-    SimUsbBench& Bench;
+    SimUsbBus& Bus;
     BulkPlatform::Handle File = BulkPlatform::kNoHandle;
     BulkPlatform::Handle Usb = BulkPlatform::kNoHandle;
     std::string OpenPath;

@@ -165,17 +165,17 @@ std::string Error(const std::string& text) { return "error " + text; }
 
 }  // namespace
 
-Installation::Installation(Clock& clock) : UsbBench(clock), HidBench(clock) {}
+Installation::Installation(Clock& clock) : UsbBus(clock), HidBus(clock) {}
 
 Installation::~Installation()
 {
-    // The benches refer to the devices; take them off first.
+    // The buses refer to the devices; take them off first.
     for (auto& manager : Managers) {
-        UsbBench.Unplug(*manager->Device);
+        UsbBus.Unplug(*manager->Device);
         manager->Device->Bus().DetachAll();
     }
     for (auto& reader : K17s)
-        HidBench.Unplug(*reader->Device);
+        HidBus.Unplug(*reader->Device);
 }
 
 std::vector<BridgedDevice*> Installation::Devices() const { return Ports; }
@@ -218,7 +218,7 @@ std::string Installation::Declare(const Words& words)
             entry->Device->Usb().Pipes = *pipes;
         }
         ExpectStoredImage(entry->Device->Firmware(), ident->Type);
-        entry->Bridged = std::make_unique<BridgedManager>(entry->Name, *entry->Device, UsbBench);
+        entry->Bridged = std::make_unique<BridgedManager>(entry->Name, *entry->Device, UsbBus);
         Ports.push_back(entry->Bridged.get());
         Managers.push_back(std::move(entry));
         SetPlugged(*Managers.back(), Managers.back()->InitiallyPlugged);
@@ -249,7 +249,7 @@ std::string Installation::Declare(const Words& words)
     entry->InitiallyPlugged = !options.Has("unplugged");
     entry->Device = std::make_unique<SimK17>(*ident, layout == "one" ? SimK17::Layout::OneNode : SimK17::Layout::TwoNodes);
     ExpectStoredImage(entry->Device->Firmware(), ident->Type);
-    entry->Bridged = std::make_unique<BridgedK17>(entry->Name, *entry->Device, HidBench);
+    entry->Bridged = std::make_unique<BridgedK17>(entry->Name, *entry->Device, HidBus);
     Ports.push_back(entry->Bridged.get());
     K17s.push_back(std::move(entry));
     SetPlugged(*K17s.back(), K17s.back()->InitiallyPlugged);
@@ -292,17 +292,17 @@ SimReader* Installation::FindReader(ManagerEntry& manager, const std::string& nu
 void Installation::SetPlugged(ManagerEntry& manager, bool plugged)
 {
     if (plugged)
-        UsbBench.Plug(*manager.Device);
+        UsbBus.Plug(*manager.Device);
     else
-        UsbBench.Unplug(*manager.Device);
+        UsbBus.Unplug(*manager.Device);
 }
 
 void Installation::SetPlugged(K17Entry& reader, bool plugged)
 {
     if (plugged)
-        HidBench.Plug(*reader.Device);
+        HidBus.Plug(*reader.Device);
     else
-        HidBench.Unplug(*reader.Device);
+        HidBus.Unplug(*reader.Device);
 }
 
 std::string Installation::Reset()

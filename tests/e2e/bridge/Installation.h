@@ -3,11 +3,11 @@
 #include "BridgedK17.h"
 #include "BridgedManager.h"
 #include "device/DevIdent.h"
-#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimHidBus.h"
 #include "sim/hid/SimK17.h"
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimReader.h"
-#include "sim/usb/SimUsbBench.h"
+#include "sim/usb/SimUsbBus.h"
 
 #include <array>
 #include <istream>
@@ -30,7 +30,7 @@ class Clock;
 //   online MANAGER READER_NR 0|1
 //   fault NAME FAULT [LETTER [TIMES]]     manager: no-reply bad-crc wrong-length wrong-letter
 //                                         late-reply unplug-mid-exchange short-write failed-write
-//                                         (late-reply: late by the bench's own pipe time-out, none
+//                                         (late-reply: late by the bus's own pipe time-out, none
 //                                         on the bridge's handle, so only a little late);
 //                                         K17 (next reply): wrong-report-id wrong-letter
 //                                         missing-reply-bit bad-crc no-reply unplug-before-get
@@ -84,8 +84,8 @@ private:
     void SetPlugged(ManagerEntry& manager, bool plugged);
     void SetPlugged(K17Entry& reader, bool plugged);
 
-    SimUsbBench UsbBench;
-    SimHidBench HidBench;
+    SimUsbBus UsbBus;
+    SimHidBus HidBus;
     std::vector<std::unique_ptr<ManagerEntry>> Managers;
     std::vector<std::unique_ptr<K17Entry>> K17s;
     std::vector<BridgedDevice*> Ports;

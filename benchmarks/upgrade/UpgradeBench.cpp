@@ -8,7 +8,7 @@
 #include "sim/VirtualClock.h"
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimReader.h"
-#include "sim/usb/SimUsbBench.h"
+#include "sim/usb/SimUsbBus.h"
 #include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/FirmwareUpgrader.h"
@@ -35,7 +35,7 @@ void ManagerUpgrade(benchmark::State& state)
 {
     VirtualClock clock;
     SimManager device{DevIdent{200, kManagerType, 1, 96}};
-    SimUsbBench bench{clock};
+    SimUsbBus bench{clock};
     bench.Plug(device);
     TraceSet trace;
     OsdpManager manager{ManagerInterfaceGuid(), trace, bench, clock};
@@ -63,7 +63,7 @@ void ReaderUpgrade(benchmark::State& state)
     SimReader reader{DevIdent{17, kReaderType, 1, 17}};
     SimManager device{DevIdent{1, kOtherType, 1, 96}};
     device.Bus().Attach(reader);
-    SimUsbBench bench{clock};
+    SimUsbBus bench{clock};
     bench.Plug(device);
     TraceSet trace;
     OsdpManager manager{ManagerInterfaceGuid(), trace, bench, clock};

@@ -38,10 +38,10 @@ const uint8_t* Entry(const Bytes& image, uint16_t blocks, uint16_t nr)
     return Block(image, blocks + low / 64) + kEntrySize * (low % 64);
 }
 
-TEST(SimUsbBench, ManagersAreListedInPlugOrderAndUnpluggingKillsTheirHandles)
+TEST(SimUsbBus, ManagersAreListedInPlugOrderAndUnpluggingKillsTheirHandles)
 {
     VirtualClock clock;
-    SimUsbBench bench(clock);
+    SimUsbBus bench(clock);
     RecordingTrace trace;
     SimManager first(ManagerIdent(1), u"1");
     SimManager second(ManagerIdent(2), u"2");
@@ -68,7 +68,7 @@ TEST(SimUsbBench, ManagersAreListedInPlugOrderAndUnpluggingKillsTheirHandles)
     EXPECT_TRUE(bench.IsHeld(second));  // now the first in the enumeration
 }
 
-TEST(SimUsbBench, AnUnpoweredManagerDropsWhatIsPushed)
+TEST(SimUsbBus, AnUnpoweredManagerDropsWhatIsPushed)
 {
     SimManager manager(ManagerIdent());
     SimReader reader(ReaderIdent(1, 1));
@@ -78,16 +78,16 @@ TEST(SimUsbBench, AnUnpoweredManagerDropsWhatIsPushed)
     EXPECT_FALSE(manager.IsPowered());
 }
 
-TEST(SimUsbBench, AManagerUpgradeEndsInARestartWithTheNewVersion)
+TEST(SimUsbBus, AManagerUpgradeEndsInARestartWithTheNewVersion)
 {
-    ManagerBench b;
+    LinkRig b;
     b.Device.SetIdent(DevIdent{0x0105, kManagerType, 1, 96});
     constexpr uint16_t kBlocks = 2;
     const Bytes image = MakeImage(kManagerType, 2, kBlocks);
     b.Device.Firmware().SetExpectedImage(image);
     ASSERT_TRUE(b.Manager.Link());
     b.Manager.Identify();
-    const std::string path = b.Bench.PathOf(b.Device);
+    const std::string path = b.Bus.PathOf(b.Device);
 
     b.Manager.Command('Z', image.data(), kHeaderSize, 1000);
     for (uint16_t i = 0; i < kBlocks; ++i)
@@ -96,18 +96,18 @@ TEST(SimUsbBench, AManagerUpgradeEndsInARestartWithTheNewVersion)
 
     // The reply was read; the manager dropped off and came back under a new path.
     EXPECT_EQ(b.Device.Restarts(), 1);
-    EXPECT_TRUE(b.Bench.IsPlugged(b.Device));
-    EXPECT_NE(b.Bench.PathOf(b.Device), path);
-    EXPECT_FALSE(b.Bench.IsHeld(b.Device));
+    EXPECT_TRUE(b.Bus.IsPlugged(b.Device));
+    EXPECT_NE(b.Bus.PathOf(b.Device), path);
+    EXPECT_FALSE(b.Bus.IsHeld(b.Device));
     b.Manager.CloseManager();
     ASSERT_TRUE(b.Manager.Link());
     b.Manager.Identify();
     EXPECT_EQ(b.Manager.Ident.Soft, 2);
 }
 
-TEST(SimUsbBench, ARefusedManagerBlockAbandonsTheUpgrade)
+TEST(SimUsbBus, ARefusedManagerBlockAbandonsTheUpgrade)
 {
-    ManagerBench b;
+    LinkRig b;
     const Bytes image = MakeImage(kManagerType, 2, 3);
     b.Device.Firmware().RefuseBlock(1);
     ASSERT_TRUE(b.Manager.Link());
@@ -115,12 +115,12 @@ TEST(SimUsbBench, ARefusedManagerBlockAbandonsTheUpgrade)
     b.Manager.WriteBlock(0, Block(image, 0));
     EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.WriteBlock(1, Block(image, 1)); }, wusberr::kNoAck, 'Y'));
     EXPECT_EQ(b.Device.Restarts(), 0);
-    EXPECT_TRUE(b.Bench.IsHeld(b.Device));
+    EXPECT_TRUE(b.Bus.IsHeld(b.Device));
 }
 
-TEST(SimUsbBench, AReaderUpgradeRestartsTheReaderWithTheNewVersion)
+TEST(SimUsbBus, AReaderUpgradeRestartsTheReaderWithTheNewVersion)
 {
-    ManagerBench b;
+    LinkRig b;
     SimReader reader(DevIdent{44, 66, 1, 9});
     b.Device.Bus().Attach(reader);
     constexpr uint16_t kBlocks = 2;
@@ -144,9 +144,9 @@ TEST(SimUsbBench, AReaderUpgradeRestartsTheReaderWithTheNewVersion)
     EXPECT_EQ(b.Manager.Readers[0].Ident.Soft, 3);
 }
 
-TEST(SimUsbBench, BusSpeedCommandSetsTheManagerAndItsReaders)
+TEST(SimUsbBus, BusSpeedCommandSetsTheManagerAndItsReaders)
 {
-    ManagerBench b;
+    LinkRig b;
     SimReader reader(ReaderIdent(1, 1));
     b.Device.Bus().Attach(reader);
     ASSERT_TRUE(b.Manager.Link());
@@ -162,9 +162,9 @@ TEST(SimUsbBench, BusSpeedCommandSetsTheManagerAndItsReaders)
     EXPECT_EQ(b.Device.BusSpeed(), 576);
 }
 
-TEST(SimUsbBench, G35ModuleAnswersItsPagesAndAPlainReaderAStatus)
+TEST(SimUsbBus, G35ModuleAnswersItsPagesAndAPlainReaderAStatus)
 {
-    ManagerBench b;
+    LinkRig b;
     const DevIdent left = ReaderIdent(11, 0);
     const DevIdent right = ReaderIdent(12, 0, 0x0005);
     SimG35Module module(DevIdent{77, SimG35Module::kType, 1, 5}, left, right);
@@ -174,16 +174,15 @@ TEST(SimUsbBench, G35ModuleAnswersItsPagesAndAPlainReaderAStatus)
     ASSERT_TRUE(b.Manager.Link());
     b.Manager.ReadReaderList();
 
-    uint8_t reply[8] = {};
-    const uint8_t pages[] = {1, 2, 3};
-    EXPECT_EQ(b.Manager.PassRead(0, 'c', &pages[0], 1, sizeof reply, reply), 0);
+    std::array<uint8_t, 8> reply{};
+    EXPECT_TRUE(b.Manager.ReadReaderPage(0, 1, reply));
     EXPECT_TRUE(SameBytes(Bytes(SimG35Module::kDefaultSettings.begin(), SimG35Module::kDefaultSettings.end()),
-                          Bytes(reply, reply + 8)));
-    EXPECT_EQ(b.Manager.PassRead(0, 'c', &pages[1], 1, sizeof reply, reply), 0);
-    EXPECT_EQ(DevIdent::FromBytes(reply), left);
-    EXPECT_EQ(b.Manager.PassRead(0, 'c', &pages[2], 1, sizeof reply, reply), 0);
-    EXPECT_EQ(DevIdent::FromBytes(reply), right);
-    EXPECT_EQ(b.Manager.PassRead(1, 'c', &pages[0], 1, sizeof reply, reply), SimReader::kNoPageStatus);
+                          Bytes(reply.begin(), reply.end())));
+    EXPECT_TRUE(b.Manager.ReadReaderPage(0, 2, reply));
+    EXPECT_EQ(DevIdent::FromBytes(reply.data()), left);
+    EXPECT_TRUE(b.Manager.ReadReaderPage(0, 3, reply));
+    EXPECT_EQ(DevIdent::FromBytes(reply.data()), right);
+    EXPECT_FALSE(b.Manager.ReadReaderPage(1, 1, reply)) << "a plain reader answers a status byte";
 
     const uint8_t settings[8] = {0x1F, 0x0B, 0, 0, 0, 0, 0, 0};
     EXPECT_TRUE(b.Manager.WriteReaderConfig(0, 1, settings));
@@ -194,9 +193,9 @@ TEST(SimUsbBench, G35ModuleAnswersItsPagesAndAPlainReaderAStatus)
     EXPECT_EQ(b.Manager.Readers[0].Option2, 0x07u);
 }
 
-TEST(SimUsbBench, ReadsWaitOnTheClock)
+TEST(SimUsbBus, ReadsWaitOnTheClock)
 {
-    ManagerBench b;
+    LinkRig b;
     ASSERT_TRUE(b.Manager.Link());
     b.Manager.Identify();  // 20 ms for the drain's empty read
     EXPECT_EQ(b.Clock.ElapsedMs(), 20u);
@@ -205,21 +204,21 @@ TEST(SimUsbBench, ReadsWaitOnTheClock)
     EXPECT_EQ(b.Manager.FetchEvent(data.data()), OsdpManager::kNoEvent);
     EXPECT_EQ(b.Clock.ElapsedMs(), 25u);  // an empty read sleeps the pipe's time-out
 
-    b.Bench.SetRoundTripDelayMs(3);
+    b.Bus.SetRoundTripDelayMs(3);
     b.Manager.Identify();
     EXPECT_EQ(b.Clock.ElapsedMs(), 28u);  // the reply was due 3 ms after the request
 
     // A reply due later than the time-out misses its wait and answers the resend's.
-    b.Bench.SetRoundTripDelayMs(30);
+    b.Bus.SetRoundTripDelayMs(30);
     b.Manager.Identify();
     EXPECT_EQ(b.Device.RequestCount('M'), 4u);
     EXPECT_EQ(b.Clock.ElapsedMs(), 28u + 30u);
     EXPECT_EQ(b.Device.QueuedTransfers(), 1u);  // the resend's reply, for the next wait to drop
 }
 
-TEST(SimUsbBench, BusTimingDelaysPassThroughRepliesByTheBusSpeed)
+TEST(SimUsbBus, BusTimingDelaysPassThroughRepliesByTheBusSpeed)
 {
-    ManagerBench b;
+    LinkRig b;
     SimReader reader(ReaderIdent(1, 1));
     b.Device.Bus().Attach(reader);
     b.Device.SetBusTiming(true);
@@ -233,9 +232,9 @@ TEST(SimUsbBench, BusTimingDelaysPassThroughRepliesByTheBusSpeed)
     EXPECT_EQ(b.Clock.ElapsedMs() - before, 21u);
 }
 
-TEST(SimUsbBench, AReadTakesOneTransferAndAtMostTheCapacity)
+TEST(SimUsbBus, AReadTakesOneTransferAndAtMostTheCapacity)
 {
-    ManagerBench b;
+    LinkRig b;
     ASSERT_TRUE(b.Manager.Link());
     b.Manager.Identify();
     b.Device.QueueRaw({1, 2, 3, 4, 5, 6});
@@ -249,9 +248,9 @@ TEST(SimUsbBench, AReadTakesOneTransferAndAtMostTheCapacity)
     EXPECT_EQ(b.Manager.ReadBytes(buffer, sizeof buffer), 0u);
 }
 
-TEST(SimUsbBench, EveryRequestIsRecorded)
+TEST(SimUsbBus, EveryRequestIsRecorded)
 {
-    ManagerBench b;
+    LinkRig b;
     SimReader reader(ReaderIdent(1, 1));
     b.Device.Bus().Attach(reader);
     ASSERT_TRUE(b.Manager.Link());

@@ -10,7 +10,7 @@
 #include "support/FullBus.h"
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimReader.h"
-#include "sim/usb/SimUsbBench.h"
+#include "sim/usb/SimUsbBus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,16 +34,16 @@ BENCHMARK(Crc16OfTheLargestFrame);
 struct ConnectedManager {
     explicit ConnectedManager(int readers) : Readers(AttachOnlineReaders(Device, readers))
     {
-        Bench.Plug(Device);
+        Bus.Plug(Device);
         Manager.Link();
         Manager.StartConnection();
     }
 
     VirtualClock Time;
-    SimUsbBench Bench{Time};
+    SimUsbBus Bus{Time};
     SimManager Device{DevIdent{4609, 63, 2, 576}};
     std::vector<std::unique_ptr<SimReader>> Readers;
-    OsdpManager Manager{ManagerInterfaceGuid(), TraceSink, Bench, Time};
+    OsdpManager Manager{ManagerInterfaceGuid(), TraceSink, Bus, Time};
 };
 
 void ReaderListRead(benchmark::State& state)

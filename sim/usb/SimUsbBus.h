@@ -24,9 +24,9 @@ class SimManager;
 // (bulk transfers end at a frame boundary) and at most the capacity asked; the rest of a
 // longer transfer stays queued. A pipe whose time-out was never set waits 0 ms.
 // The bench does not own its managers; a manager must outlive its time on the bench.
-class SimUsbBench : public BulkPlatform {
+class SimUsbBus : public BulkPlatform {
 public:
-    explicit SimUsbBench(Clock& clock);
+    explicit SimUsbBus(Clock& clock);
 
     // Plugs a manager in at the end of the enumeration order; one already plugged stays as it is.
     void Plug(SimManager& manager);

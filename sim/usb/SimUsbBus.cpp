@@ -1,4 +1,4 @@
-#include "sim/usb/SimUsbBench.h"
+#include "sim/usb/SimUsbBus.h"
 
 #include "clock/Clock.h"
 #include "sim/usb/SimManager.h"
@@ -18,13 +18,13 @@ constexpr uint64_t kLateReplyMarginMs = 1;
 
 }  // namespace
 
-SimUsbBench::SimUsbBench(Clock& clock) : Time(clock) {}
+SimUsbBus::SimUsbBus(Clock& clock) : Time(clock) {}
 
-uint64_t SimUsbBench::NowMs() const { return Time.FileTimeUtc() / kFileTimeTicksPerMs; }
+uint64_t SimUsbBus::NowMs() const { return Time.FileTimeUtc() / kFileTimeTicksPerMs; }
 
-std::string SimUsbBench::NewPath() { return "sim-usb:" + std::to_string(NextPathNumber++); }
+std::string SimUsbBus::NewPath() { return "sim-usb:" + std::to_string(NextPathNumber++); }
 
-void SimUsbBench::Plug(SimManager& manager)
+void SimUsbBus::Plug(SimManager& manager)
 {
     if (FindDevice(manager) != nullptr)
         return;
@@ -32,7 +32,7 @@ void SimUsbBench::Plug(SimManager& manager)
     manager.PowerUp();
 }
 
-void SimUsbBench::Unplug(SimManager& manager)
+void SimUsbBus::Unplug(SimManager& manager)
 {
     const auto slot = std::find_if(Slots.begin(), Slots.end(), [&](const Slot& s) { return s.Device == &manager; });
     if (slot == Slots.end())
@@ -42,22 +42,22 @@ void SimUsbBench::Unplug(SimManager& manager)
     manager.PowerDown();
 }
 
-bool SimUsbBench::IsPlugged(const SimManager& manager) const { return FindDevice(manager) != nullptr; }
+bool SimUsbBus::IsPlugged(const SimManager& manager) const { return FindDevice(manager) != nullptr; }
 
-bool SimUsbBench::IsHeld(const SimManager& manager) const
+bool SimUsbBus::IsHeld(const SimManager& manager) const
 {
     const Slot* slot = FindDevice(manager);
     return slot != nullptr &&
            std::any_of(Files.begin(), Files.end(), [&](const auto& file) { return file.second == slot->Path; });
 }
 
-std::string SimUsbBench::PathOf(const SimManager& manager) const
+std::string SimUsbBus::PathOf(const SimManager& manager) const
 {
     const Slot* slot = FindDevice(manager);
     return slot != nullptr ? slot->Path : std::string();
 }
 
-uint32_t SimUsbBench::InPipeTimeoutOf(const SimManager& manager) const
+uint32_t SimUsbBus::InPipeTimeoutOf(const SimManager& manager) const
 {
     const Slot* slot = FindDevice(manager);
     if (slot == nullptr)
@@ -70,7 +70,7 @@ uint32_t SimUsbBench::InPipeTimeoutOf(const SimManager& manager) const
     return 0;
 }
 
-std::vector<std::string> SimUsbBench::ListInterfacePaths(const UsbGuid& interfaceClass)
+std::vector<std::string> SimUsbBus::ListInterfacePaths(const UsbGuid& interfaceClass)
 {
     ++Calls;
     std::vector<std::string> paths;
@@ -80,7 +80,7 @@ std::vector<std::string> SimUsbBench::ListInterfacePaths(const UsbGuid& interfac
     return paths;
 }
 
-BulkPlatform::Handle SimUsbBench::OpenPath(const std::string& path)
+BulkPlatform::Handle SimUsbBus::OpenPath(const std::string& path)
 {
     ++Calls;
     const Slot* slot = FindPath(path);
@@ -94,14 +94,14 @@ BulkPlatform::Handle SimUsbBench::OpenPath(const std::string& path)
     return file;
 }
 
-void SimUsbBench::ClosePath(Handle file)
+void SimUsbBus::ClosePath(Handle file)
 {
     ++Calls;
     Files.erase(file);
     std::erase_if(Interfaces, [file](const auto& interface) { return interface.second.File == file; });
 }
 
-BulkPlatform::Handle SimUsbBench::InitializeUsb(Handle file)
+BulkPlatform::Handle SimUsbBus::InitializeUsb(Handle file)
 {
     ++Calls;
     SimManager* device = DeviceOfFile(file);
@@ -116,13 +116,13 @@ BulkPlatform::Handle SimUsbBench::InitializeUsb(Handle file)
     return usb;
 }
 
-void SimUsbBench::FreeUsb(Handle usb)
+void SimUsbBus::FreeUsb(Handle usb)
 {
     ++Calls;
     Interfaces.erase(usb);
 }
 
-bool SimUsbBench::GetDescriptor(Handle usb, uint8_t type, uint8_t index, uint16_t, uint8_t* buffer, size_t capacity,
+bool SimUsbBus::GetDescriptor(Handle usb, uint8_t type, uint8_t index, uint16_t, uint8_t* buffer, size_t capacity,
                                 size_t& count)
 {
     ++Calls;
@@ -155,7 +155,7 @@ bool SimUsbBench::GetDescriptor(Handle usb, uint8_t type, uint8_t index, uint16_
     return true;
 }
 
-bool SimUsbBench::QueryInterfaceSettings(Handle usb, uint8_t alternateSetting, uint8_t& endpointCount)
+bool SimUsbBus::QueryInterfaceSettings(Handle usb, uint8_t alternateSetting, uint8_t& endpointCount)
 {
     ++Calls;
     const SimManager* device = DeviceOfUsb(usb);
@@ -165,7 +165,7 @@ bool SimUsbBench::QueryInterfaceSettings(Handle usb, uint8_t alternateSetting, u
     return true;
 }
 
-bool SimUsbBench::QueryPipe(Handle usb, uint8_t alternateSetting, uint8_t pipeIndex, PipeInfo& pipe)
+bool SimUsbBus::QueryPipe(Handle usb, uint8_t alternateSetting, uint8_t pipeIndex, PipeInfo& pipe)
 {
     ++Calls;
     const SimManager* device = DeviceOfUsb(usb);
@@ -176,7 +176,7 @@ bool SimUsbBench::QueryPipe(Handle usb, uint8_t alternateSetting, uint8_t pipeIn
     return true;
 }
 
-bool SimUsbBench::SetPipeTimeout(Handle usb, uint8_t pipeId, uint32_t milliseconds)
+bool SimUsbBus::SetPipeTimeout(Handle usb, uint8_t pipeId, uint32_t milliseconds)
 {
     ++Calls;
     ++TimeoutCalls;
@@ -187,7 +187,7 @@ bool SimUsbBench::SetPipeTimeout(Handle usb, uint8_t pipeId, uint32_t millisecon
     return true;
 }
 
-bool SimUsbBench::WritePipe(Handle usb, uint8_t pipeId, const uint8_t* bytes, size_t count, size_t& written)
+bool SimUsbBus::WritePipe(Handle usb, uint8_t pipeId, const uint8_t* bytes, size_t count, size_t& written)
 {
     ++Calls;
     written = 0;
@@ -201,7 +201,7 @@ bool SimUsbBench::WritePipe(Handle usb, uint8_t pipeId, const uint8_t* bytes, si
     return accepted;
 }
 
-bool SimUsbBench::ReadPipe(Handle usb, uint8_t pipeId, uint8_t* buffer, size_t capacity, size_t& received)
+bool SimUsbBus::ReadPipe(Handle usb, uint8_t pipeId, uint8_t* buffer, size_t capacity, size_t& received)
 {
     ++Calls;
     received = 0;
@@ -223,7 +223,7 @@ bool SimUsbBench::ReadPipe(Handle usb, uint8_t pipeId, uint8_t* buffer, size_t c
     return true;
 }
 
-void SimUsbBench::AfterTransfer(SimManager& manager)
+void SimUsbBus::AfterTransfer(SimManager& manager)
 {
     switch (manager.TakeBusEvent()) {
     case SimManager::BusEvent::None:
@@ -246,7 +246,7 @@ void SimUsbBench::AfterTransfer(SimManager& manager)
     }
 }
 
-uint32_t SimUsbBench::InPipeTimeout(Handle usb) const
+uint32_t SimUsbBus::InPipeTimeout(Handle usb) const
 {
     const auto interface = Interfaces.find(usb);
     if (interface == Interfaces.end())
@@ -257,26 +257,26 @@ uint32_t SimUsbBench::InPipeTimeout(Handle usb) const
     return 0;
 }
 
-bool SimUsbBench::HasPipe(const SimManager& manager, uint8_t pipeId) const
+bool SimUsbBus::HasPipe(const SimManager& manager, uint8_t pipeId) const
 {
     const auto& pipes = manager.Usb().Pipes;
     return std::any_of(pipes.begin(), pipes.end(),
                        [pipeId](const PipeInfo& p) { return p.Type == kPipeTypeBulk && p.PipeId == pipeId; });
 }
 
-SimUsbBench::Slot* SimUsbBench::FindPath(const std::string& path)
+SimUsbBus::Slot* SimUsbBus::FindPath(const std::string& path)
 {
     const auto slot = std::find_if(Slots.begin(), Slots.end(), [&](const Slot& s) { return s.Path == path; });
     return slot != Slots.end() ? &*slot : nullptr;
 }
 
-const SimUsbBench::Slot* SimUsbBench::FindDevice(const SimManager& manager) const
+const SimUsbBus::Slot* SimUsbBus::FindDevice(const SimManager& manager) const
 {
     const auto slot = std::find_if(Slots.begin(), Slots.end(), [&](const Slot& s) { return s.Device == &manager; });
     return slot != Slots.end() ? &*slot : nullptr;
 }
 
-SimManager* SimUsbBench::DeviceOfFile(Handle file)
+SimManager* SimUsbBus::DeviceOfFile(Handle file)
 {
     const auto open = Files.find(file);
     if (open == Files.end())
@@ -285,13 +285,13 @@ SimManager* SimUsbBench::DeviceOfFile(Handle file)
     return slot != nullptr ? slot->Device : nullptr;
 }
 
-SimManager* SimUsbBench::DeviceOfUsb(Handle usb)
+SimManager* SimUsbBus::DeviceOfUsb(Handle usb)
 {
     const auto interface = Interfaces.find(usb);
     return interface != Interfaces.end() ? DeviceOfFile(interface->second.File) : nullptr;
 }
 
-void SimUsbBench::DropHandles(const std::string& path)
+void SimUsbBus::DropHandles(const std::string& path)
 {
     std::vector<Handle> files;
     for (const auto& [file, open] : Files)

@@ -1,13 +1,13 @@
-#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimHidBus.h"
 
 #include "clock/Clock.h"
 #include "sim/hid/SimHidDevice.h"
 
 #include <algorithm>
 
-SimHidBench::SimHidBench(Clock& clock) : Time(clock) {}
+SimHidBus::SimHidBus(Clock& clock) : Time(clock) {}
 
-void SimHidBench::PlugIn(Slot& slot)
+void SimHidBus::PlugIn(Slot& slot)
 {
     slot.Key = "sim-usb:" + std::to_string(NextDeviceNumber++);
     slot.Paths.clear();
@@ -15,7 +15,7 @@ void SimHidBench::PlugIn(Slot& slot)
         slot.Paths.push_back("sim-hid:" + std::to_string(NextPathNumber++));
 }
 
-void SimHidBench::Plug(SimHidDevice& device)
+void SimHidBus::Plug(SimHidDevice& device)
 {
     if (FindDevice(device) != nullptr)
         return;
@@ -23,7 +23,7 @@ void SimHidBench::Plug(SimHidDevice& device)
     PlugIn(Slots.back());
 }
 
-void SimHidBench::Unplug(SimHidDevice& device)
+void SimHidBus::Unplug(SimHidDevice& device)
 {
     auto slot = std::find_if(Slots.begin(), Slots.end(), [&](const Slot& s) { return s.Device == &device; });
     if (slot == Slots.end())
@@ -33,30 +33,30 @@ void SimHidBench::Unplug(SimHidDevice& device)
     device.PoweredDown();
 }
 
-bool SimHidBench::IsPlugged(const SimHidDevice& device) const { return FindDevice(device) != nullptr; }
+bool SimHidBus::IsPlugged(const SimHidDevice& device) const { return FindDevice(device) != nullptr; }
 
-bool SimHidBench::IsHeld(const SimHidDevice& device) const
+bool SimHidBus::IsHeld(const SimHidDevice& device) const
 {
     const Slot* slot = FindDevice(device);
     return slot != nullptr && std::any_of(slot->Paths.begin(), slot->Paths.end(),
                                           [&](const std::string& path) { return IsPathHeld(path); });
 }
 
-bool SimHidBench::IsNodeHeld(const SimHidDevice& device, size_t node) const
+bool SimHidBus::IsNodeHeld(const SimHidDevice& device, size_t node) const
 {
     const Slot* slot = FindDevice(device);
     return slot != nullptr && node < slot->Paths.size() && IsPathHeld(slot->Paths[node]);
 }
 
-size_t SimHidBench::HeldCount() const { return OpenHandles.size(); }
+size_t SimHidBus::HeldCount() const { return OpenHandles.size(); }
 
-std::string SimHidBench::PathOf(const SimHidDevice& device, size_t node) const
+std::string SimHidBus::PathOf(const SimHidDevice& device, size_t node) const
 {
     const Slot* slot = FindDevice(device);
     return slot != nullptr && node < slot->Paths.size() ? slot->Paths[node] : std::string();
 }
 
-std::vector<HidNode> SimHidBench::ListHidNodes()
+std::vector<HidNode> SimHidBus::ListHidNodes()
 {
     std::vector<HidNode> nodes;
     for (const Slot& slot : Slots) {
@@ -66,7 +66,7 @@ std::vector<HidNode> SimHidBench::ListHidNodes()
     return nodes;
 }
 
-HidPlatform::Handle SimHidBench::OpenPath(const std::string& path)
+HidPlatform::Handle SimHidBus::OpenPath(const std::string& path)
 {
     const NodeRef node = FindPath(path);
     if (node.Plugged == nullptr || !node.Plugged->Device->IsOpenable())
@@ -80,7 +80,7 @@ HidPlatform::Handle SimHidBench::OpenPath(const std::string& path)
     return handle;
 }
 
-bool SimHidBench::GetAttributes(Handle device, uint16_t& vendorId, uint16_t& productId)
+bool SimHidBus::GetAttributes(Handle device, uint16_t& vendorId, uint16_t& productId)
 {
     const NodeRef node = NodeOf(device);
     if (node.Plugged == nullptr)
@@ -90,7 +90,7 @@ bool SimHidBench::GetAttributes(Handle device, uint16_t& vendorId, uint16_t& pro
     return true;
 }
 
-bool SimHidBench::SetFeature(Handle device, const uint8_t* report, size_t length)
+bool SimHidBus::SetFeature(Handle device, const uint8_t* report, size_t length)
 {
     const NodeRef node = NodeOf(device);
     if (node.Plugged == nullptr || report == nullptr || length == 0)
@@ -103,7 +103,7 @@ bool SimHidBench::SetFeature(Handle device, const uint8_t* report, size_t length
     return accepted;
 }
 
-bool SimHidBench::GetFeature(Handle device, uint8_t* report, size_t length)
+bool SimHidBus::GetFeature(Handle device, uint8_t* report, size_t length)
 {
     const NodeRef node = NodeOf(device);
     if (node.Plugged == nullptr || report == nullptr || length == 0)
@@ -114,9 +114,9 @@ bool SimHidBench::GetFeature(Handle device, uint8_t* report, size_t length)
     return delivered;
 }
 
-void SimHidBench::ClosePath(Handle device) { OpenHandles.erase(device); }
+void SimHidBus::ClosePath(Handle device) { OpenHandles.erase(device); }
 
-void SimHidBench::AfterTransfer(SimHidDevice& device)
+void SimHidBus::AfterTransfer(SimHidDevice& device)
 {
     switch (device.TakeBusEvent()) {
     case SimHidDevice::BusEvent::None:
@@ -137,7 +137,7 @@ void SimHidBench::AfterTransfer(SimHidDevice& device)
     }
 }
 
-SimHidBench::NodeRef SimHidBench::FindPath(const std::string& path)
+SimHidBus::NodeRef SimHidBus::FindPath(const std::string& path)
 {
     for (Slot& slot : Slots) {
         const auto at = std::find(slot.Paths.begin(), slot.Paths.end(), path);
@@ -147,24 +147,24 @@ SimHidBench::NodeRef SimHidBench::FindPath(const std::string& path)
     return NodeRef{};
 }
 
-const SimHidBench::Slot* SimHidBench::FindDevice(const SimHidDevice& device) const
+const SimHidBus::Slot* SimHidBus::FindDevice(const SimHidDevice& device) const
 {
     auto slot = std::find_if(Slots.begin(), Slots.end(), [&](const Slot& s) { return s.Device == &device; });
     return slot != Slots.end() ? &*slot : nullptr;
 }
 
-SimHidBench::NodeRef SimHidBench::NodeOf(Handle device)
+SimHidBus::NodeRef SimHidBus::NodeOf(Handle device)
 {
     const auto open = OpenHandles.find(device);
     return open != OpenHandles.end() ? FindPath(open->second) : NodeRef{};
 }
 
-bool SimHidBench::IsPathHeld(const std::string& path) const
+bool SimHidBus::IsPathHeld(const std::string& path) const
 {
     return std::any_of(OpenHandles.begin(), OpenHandles.end(), [&](const auto& open) { return open.second == path; });
 }
 
-void SimHidBench::DropHandles(const Slot& slot)
+void SimHidBus::DropHandles(const Slot& slot)
 {
     std::erase_if(OpenHandles, [&](const auto& open) {
         return std::find(slot.Paths.begin(), slot.Paths.end(), open.second) != slot.Paths.end();

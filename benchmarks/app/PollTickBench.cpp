@@ -3,11 +3,11 @@
 
 #include "app/TMainWin.h"
 #include "sim/VirtualClock.h"
-#include "support/FullBus.h"
-#include "sim/hid/SimHidBench.h"
+#include "sim/hid/SimHidBus.h"
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimReader.h"
-#include "sim/usb/SimUsbBench.h"
+#include "sim/usb/SimUsbBus.h"
+#include "support/FullBus.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
@@ -24,21 +24,21 @@ namespace {
 struct ConnectedWindow {
     explicit ConnectedWindow(int readers) : Readers(AttachOnlineReaders(Device, readers))
     {
-        Bench.Plug(Device);
-        Win.SetUpgradeInfoBx(&Dialog);
+        Bus.Plug(Device);
+        Win.SetUpgradeView(Dialog);
         Win.findChild<QTimer*>("OsdpTimer")->disconnect(&Win);
         Win.show();
         Win.OsdpTimerTimer();
     }
 
     VirtualClock Time;
-    SimUsbBench Bench{Time};
-    SimHidBench Hid{Time};
+    SimUsbBus Bus{Time};
+    SimHidBus Hid{Time};
     SimManager Device{DevIdent{4609, 0x0101, 3, 576}};
     std::vector<std::unique_ptr<SimReader>> Readers;
     FirmwareCatalogue Catalogue{{}};
-    TMainWin Win{MainWinSeams{Bench, Hid, Time}};
-    TUpgradeInfoBx Dialog{&Win, Catalogue, Time};
+    TMainWin Win{MainWinSeams{Bus, Hid, Time, Catalogue}};
+    TUpgradeInfoBx Dialog{&Win};
 };
 
 void QuietTick(benchmark::State& state)

@@ -1,22 +1,5 @@
 #include "platform/PlatformBackends.h"
 
-#ifdef _WIN32
-
-#include "platform/win32/Win32BulkPlatform.h"
-#include "platform/win32/Win32HidPlatform.h"
-
-std::unique_ptr<BulkPlatform> CreateBulkPlatform(const PermissionNotice::Tell&)
-{
-    return std::make_unique<Win32BulkPlatform>();
-}
-
-std::unique_ptr<HidPlatform> CreateHidPlatform(const PermissionNotice::Tell&)
-{
-    return std::make_unique<Win32HidPlatform>();
-}
-
-#else
-
 #include "BuildSettings.h"
 #include "hid/K17Ids.h"
 #include "platform/hidapi/HidapiHidPlatform.h"
@@ -53,5 +36,3 @@ std::unique_ptr<HidPlatform> CreateHidPlatform(const PermissionNotice::Tell& tel
 {
     return std::make_unique<HidapiHidPlatform>(kK17VendorId, kK17ProductId, NoticeFor("VE-K17", tellRefusal));
 }
-
-#endif

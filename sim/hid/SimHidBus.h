@@ -18,9 +18,9 @@ class SimHidDevice;
 // plug-in share. An open handle belongs to one node of one plug-in: when its device is
 // unplugged or restarts, every transfer on the handle fails and closing it changes nothing.
 // The bench does not own its devices; a device must outlive its time on the bench.
-class SimHidBench : public HidPlatform {
+class SimHidBus : public HidPlatform {
 public:
-    explicit SimHidBench(Clock& clock);
+    explicit SimHidBus(Clock& clock);
 
     // Plugs a device in at the end of the enumeration order; one already plugged stays as it is.
     void Plug(SimHidDevice& device);
