@@ -24,7 +24,7 @@ struct SetupPacket {
 // returns at once: a device that has nothing to send says so, and the port asks again.
 class BridgedDevice {
 public:
-    // Whether the device is on the bus, as its simulated bus says.
+    // Whether the device is plugged, as its simulated bus (SimUsbBus, SimHidBus) says.
     enum class Presence {
         Absent,     // unplugged, or dropped off in the middle of an exchange
         Present,

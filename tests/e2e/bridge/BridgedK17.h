@@ -18,7 +18,7 @@ class SimK17;
 //              feature reports 'A' to 'I'; hidraw shows one node;
 //   two nodes  interface 0 a boot keyboard (no report IDs), interface 1 the vendor
 //              collection; hidraw shows two nodes of one device.
-// Feature requests to an interface reach the simulated K17 through the bus's HID seam on the
+// Feature requests to an interface reach the simulated K17 through SimHidBus's seam on the
 // interface's node, as the program's would; what the reader refuses (a feature report on its
 // keyboard node) is stalled. What the K17 types goes out on the keyboard interface as keyboard
 // reports, a press and a release per key.
@@ -53,9 +53,9 @@ private:
     // The interface of the keyboard collection: the one without a vendor collection, or the
     // only one.
     uint8_t KeyboardInterface() const;
-    // Opens every node of the current plug-in on the bus; false when it is not plugged.
+    // Opens every node of the current plug-in on SimHidBus; false when it is not plugged.
     bool OpenOnBus();
-    // The bus handle of the interface's node; kNoHandle when there is none.
+    // The SimHidBus handle of the interface's node; kNoHandle when there is none.
     HidPlatform::Handle NodeHandle(uint8_t usbInterface);
     std::vector<uint8_t> KeyboardReport(uint8_t modifiers, uint8_t usage) const;
     void Forget();

@@ -89,7 +89,7 @@ BridgedDevice::Presence BridgedManager::CheckPresence()
         return Presence::Absent;
     }
     if (!OpenPath.empty() && Bus.PathOf(Manager) != OpenPath) {
-        // The bus dropped the old plug-in's handles when the manager restarted.
+        // SimUsbBus dropped the old plug-in's handles when the manager restarted.
         RestartSeen = true;
         File = Usb = BulkPlatform::kNoHandle;
         OpenPath.clear();

@@ -13,7 +13,7 @@ class SimUsbBus;
 
 // A simulated manager as a USB device: its profile's device descriptor with the build's
 // manager IDs, one vendor-specific interface with the profile's pipes, its serial-number
-// string. The bridge drives it through the bus's own bulk seam, as the program would, so
+// string. The bridge drives it through SimUsbBus's bulk seam, as the program would, so
 // that its device side stays the simulator's: an OUT transfer is one write, and what a
 // read brings is held in the pipe's FIFO until the host's IN transfers have taken it.
 //
@@ -39,7 +39,7 @@ public:
     std::vector<std::pair<uint8_t, std::vector<uint8_t>>> TakeInterruptReports() override { return {}; }
 
 private:
-    // Opens the manager's current path on the bus; false when it is not plugged.
+    // Opens the manager's current path on SimUsbBus; false when it is not plugged.
     bool OpenOnBus();
     std::vector<uint8_t> BusString(uint8_t index);
 

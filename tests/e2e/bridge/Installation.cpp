@@ -169,7 +169,7 @@ Installation::Installation(Clock& clock) : UsbBus(clock), HidBus(clock) {}
 
 Installation::~Installation()
 {
-    // The buses refer to the devices; take them off first.
+    // The simulated buses refer to the devices; take them off first.
     for (auto& manager : Managers) {
         UsbBus.Unplug(*manager->Device);
         manager->Device->Bus().DetachAll();

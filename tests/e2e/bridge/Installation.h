@@ -30,7 +30,7 @@ class Clock;
 //   online MANAGER READER_NR 0|1
 //   fault NAME FAULT [LETTER [TIMES]]     manager: no-reply bad-crc wrong-length wrong-letter
 //                                         late-reply unplug-mid-exchange short-write failed-write
-//                                         (late-reply: late by the bus's own pipe time-out, none
+//                                         (late-reply: late by SimUsbBus's own pipe time-out, none
 //                                         on the bridge's handle, so only a little late);
 //                                         K17 (next reply): wrong-report-id wrong-letter
 //                                         missing-reply-bit bad-crc no-reply unplug-before-get
