@@ -79,6 +79,20 @@ TEST(Watch, WritesOneTextLinePerEvent)
     EXPECT_EQ(lines[1].substr(0, 20), "2024-01-01T00:00:00.");
 }
 
+// A PIN is the reader's text: on a terminal its control characters could move the cursor.
+TEST(Watch, ControlCharactersOfAPinDoNotReachTheTerminal)
+{
+    CliRig rig;
+    rig.Interrupted = [&rig] {
+        rig.Manager().PushPin(rig.Reader(CliRig::kVeH63), "\x1B[2J");
+        return false;
+    };
+    EXPECT_EQ(rig.Run({"watch", "--count", "1"}), 0);
+    EXPECT_EQ(CliRig::Lines(rig.Out).at(1).substr(26), "pin             VE-H63 1001  ?[2J");
+    EXPECT_EQ(rig.Run({"watch", "--json", "--count", "1"}), 0);
+    EXPECT_EQ(json::parse(CliRig::Lines(rig.Out).at(1))["pin"], "\x1B[2J");
+}
+
 TEST(Watch, EndsAfterItsTimeOrAtAnInterruption)
 {
     CliRig rig;

@@ -9,6 +9,7 @@
 #include "trace/TraceFile.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <optional>
 #include <variant>
@@ -58,8 +59,9 @@ int Fail(const CliFailure& failure, std::ostream& err)
 
 void CommandOutput::Write(const ::Json& document, const std::string& text)
 {
+    // Text from a device that is no valid UTF-8 is written with replacement characters.
     if (AsJson)
-        Out << document.dump() << '\n';
+        Out << document.dump(-1, ' ', false, ::Json::error_handler_t::replace) << '\n';
     else
         Out << text;
     Out.flush();
@@ -94,6 +96,11 @@ int RunCli(const std::vector<std::string>& arguments, CliEnvironment& environmen
             output.Write(result.Document, result.Text);
         return result.Failure ? Fail(*result.Failure, environment.Err) : static_cast<int>(CliExit::Success);
     } catch (const CliFailure& failure) {
+        output.Write({{"command", command.Name}, {"error", ErrorJson(failure)}}, std::string());
+        return Fail(failure, environment.Err);
+    } catch (const std::exception& fault) {
+        // A fault of the program's own (memory, a stream), not of a device.
+        const CliFailure failure{CliExit::Failed, fault.what()};
         output.Write({{"command", command.Name}, {"error", ErrorJson(failure)}}, std::string());
         return Fail(failure, environment.Err);
     }

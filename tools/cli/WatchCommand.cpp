@@ -36,6 +36,16 @@ const char* EventName(uint8_t code)
     }
 }
 
+// A reader's text as a terminal line may show it: control characters, which could move the
+// cursor or clear the screen, become '?'.
+std::string Printable(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F')
+            c = '?';
+    return text;
+}
+
 // A tamper input's state, or null for a reader without that input.
 Json TamperJson(bool present, bool active) { return present ? Json(active ? "active" : "normal") : Json(nullptr); }
 
@@ -109,8 +119,8 @@ private:
             detail = traceline::Hex(event.Number.data(), event.Number.size(), '\0');
             document["number"] = detail;
         } else if (event.Code == kEventPin) {
-            detail = event.PinUtf8;
-            document["pin"] = detail;
+            document["pin"] = event.PinUtf8;
+            detail = Printable(event.PinUtf8);
         } else if (event.Code == kEventStatus) {
             document["power"] = event.PowerFault() ? "fault" : "normal";
             document["tamper1"] = TamperJson(entry.HasTamperInput1(), event.Tamper1Active());
