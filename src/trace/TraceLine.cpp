@@ -52,7 +52,8 @@ std::string Time(uint64_t fileTimeUtc)
     const sys_days day = floor<days>(at);
     const year_month_day date{day};
     const hh_mm_ss<milliseconds> time{at - day};
-    char field[32];
+    // Room for what the compiler cannot rule out (a five-digit year, say), so that -O2 finds no truncation.
+    char field[64];
     std::snprintf(field, sizeof field, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                   static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
