@@ -1,8 +1,9 @@
 // A manager upgrade on the real clock, the tool's own way and in ravuve-bench, side by side:
 // the wall time of the poll tick that connects and upgrades, over the time the devices and the
 // procedure's own pauses take in it (every such wait is a sleep on the clock, so the time slept
-// is the devices' time), printed after the runs; what lies above 1 is host work: framing and
-// CRC, the progress dialog, and in the bench its recording and its traffic view.
+// is the devices' time). After the runs the median of the upgrades' ratios is printed, which
+// the rest of the machine's load moves least; what lies above 1 is host work: framing and CRC,
+// the progress dialog, and in the bench its recording, its traffic view and its control window.
 //
 // The tool runs on a simulated manager paced as the bench paces its own (a USB round trip of
 // about a millisecond), without the bench's recording platforms or control window.
@@ -22,10 +23,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,11 +93,19 @@ private:
     BenchSession Session;
 };
 
-// The tick and the event-loop pass after it.
+// The poll interval after a tick, in which the event loop runs as it does between two ticks
+// of the window's own timer (the bench's traffic view shows its batch then).
+void Interval()
+{
+    QEventLoop loop;
+    QTimer::singleShot(TMainWin::kPollIntervalMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void Tick(TMainWin& win)
 {
     win.OsdpTimerTimer();
-    QCoreApplication::processEvents();
+    Interval();
 }
 
 // Ticks until the window has the manager connected; false when it does not come to that.
@@ -114,7 +126,7 @@ void ManagerUpgrade(benchmark::State& state)
     // The ticks come when the benchmark says; every other timer runs as it would.
     win.findChild<QTimer*>(QStringLiteral("OsdpTimer"))->disconnect(&win);
     double deviceSeconds = 0;
-    double wallSeconds = 0;
+    std::vector<double> ratios;
     double completed = 0;
     for (auto _ : state) {
         // After an upgrade the manager restarts and the window finds it again.
@@ -134,18 +146,23 @@ void ManagerUpgrade(benchmark::State& state)
         win.OsdpTimerTimer();
         const std::chrono::duration<double> wall = Steady::now() - start;
         state.SetIterationTime(wall.count());
-        wallSeconds += wall.count();
-        deviceSeconds += std::chrono::duration<double>(clock.Slept - slept).count();
+        const double device = std::chrono::duration<double>(clock.Slept - slept).count();
+        deviceSeconds += device;
+        ratios.push_back(wall.count() / device);
         completed += rig.Manager().Restarts() > restarts ? 1 : 0;
-        QCoreApplication::processEvents();
+        Interval();
     }
     state.counters["device_s"] = benchmark::Counter(deviceSeconds, benchmark::Counter::kAvgIterations);
-    Ratios::Set(std::string(Rig::kName) + ": wall s / device s", wallSeconds, deviceSeconds, "the devices' and pauses' time");
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        Ratios::Set(std::string(Rig::kName) + ": wall / device, median", ratios[ratios.size() / 2], 1.0,
+                    "the devices' and pauses' time");
+    }
     // 1 when every iteration ran a whole upgrade.
     state.counters["completed"] = benchmark::Counter(completed, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK_TEMPLATE(ManagerUpgrade, ToolRig)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(ManagerUpgrade, BenchRig)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(ManagerUpgrade, ToolRig)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(ManagerUpgrade, BenchRig)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
