@@ -1,33 +1,12 @@
-// What the screen shows after a tick: the window's backing store, as the offscreen platform
-// keeps it, held against what the window would paint now. A control that changed but was
-// never painted again shows there as a difference.
+// What the screen shows after a tick, without a pass of the event loop or with one.
 #include "AppRig.h"
+#include "support/OnScreen.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QImage>
-#include <QPixmap>
-#include <QScreen>
 
 namespace {
-
-// What the window has painted so far.
-QImage OnScreen(QWidget& window)
-{
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// What the window would paint now, from scratch.
-QImage PaintedNow(QWidget& window) { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-QRect InWindow(const QWidget* widget) { return QRect(widget->mapTo(widget->window(), QPoint()), widget->size()); }
-
-// Whether the screen shows `widget` as it is now.
-bool ShownAsItIs(QWidget& window, const QWidget* widget)
-{
-    const QRect area = InWindow(widget);
-    return OnScreen(window).copy(area) == PaintedNow(window).copy(area);
-}
 
 class Paint : public ::testing::Test {
 protected:
@@ -60,6 +39,22 @@ TEST_F(Paint, EveryChangedCellIsOnScreenOnceTheEventLoopHasRun)
     rig.Tick();
     QCoreApplication::processEvents();
     EXPECT_TRUE(ShownAsItIs(rig.win, rig.Find<QGroupBox>("RdListGrpBx")));
+}
+
+TEST_F(Paint, TheHeaderIsPaintedWithinTheTickThatConnectsOrLosesTheManager)
+{
+    QLabel* manager = rig.Label("RdManagerLbl");
+    rig.usb.Unplug(rig.manager);
+    // No pass of the event loop after the ticks.
+    rig.Tick();
+    ASSERT_EQ(manager->text(), QStringLiteral("Brak RaVUVE Managera"));
+    EXPECT_TRUE(ShownAsItIs(rig.win, manager));
+    EXPECT_TRUE(ShownAsItIs(rig.win, rig.Find<QGroupBox>("RdListGrpBx"))) << "the rows blanked";
+    rig.usb.Plug(rig.manager);
+    rig.Tick();
+    ASSERT_EQ(manager->text(), QStringLiteral("RaVUVE Manager Nr: 4660, Soft: 3"));
+    EXPECT_TRUE(ShownAsItIs(rig.win, manager));
+    EXPECT_TRUE(ShownAsItIs(rig.win, rig.Label("RdBaudLbl")));
 }
 
 TEST_F(Paint, ACardsNumberAndMarkArePaintedWithinTheTickThatFetchesThem)

@@ -4,6 +4,7 @@
 #include "app/TMainWin.h"
 #include "diag/RecordingPresenter.h"
 #include "hid/HidTestSupport.h"
+#include "support/OnScreen.h"
 #include "ui/TabColours.h"
 #include "sim/VirtualClock.h"
 #include "sim/hid/SimHidBus.h"
@@ -265,6 +266,21 @@ TEST(K17Tab, PluggedReaderIsShownAndUnpluggedOneGoesSilently)
     EXPECT_FALSE(rig.win.K17Link().IsOpen());
     EXPECT_TRUE(rig.boxes.Boxes.empty());
     EXPECT_FALSE(rig.dialog.isVisible());
+}
+
+TEST(K17Tab, TheTabIsOnScreenWithinTheStepThatFindsOrLosesTheReader)
+{
+    K17Rig rig;
+    SimK17 k17{DevIdent{1234, kK17Type, kStoredVersion, 0}};
+    rig.hid.Plug(k17);
+    // No pass of the event loop after the steps.
+    rig.K17Step();
+    ASSERT_TRUE(rig.win.K17Link().IsOpen());
+    EXPECT_TRUE(ShownAsItIs(rig.win, rig.ui.K17Box));
+    rig.hid.Unplug(k17);
+    rig.K17Step();
+    ASSERT_FALSE(rig.win.K17Link().IsOpen());
+    EXPECT_TRUE(ShownAsItIs(rig.win, rig.ui.K17Box));
 }
 
 TEST(K17Tab, AReaderOfTwoNodesIsOneReader)

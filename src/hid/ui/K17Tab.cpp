@@ -199,7 +199,8 @@ void K17Tab::RefreshK17Tab()
     // The reader types its card numbers into whatever has the focus.
     if (!K17RdWin->hasFocus() && K17RdWin->isEnabled())
         K17RdWin->setFocus(Qt::OtherFocusReason);
-    K17TabSheet->window()->repaint();
+    // At once, and only what changed: the rest of the window is on screen as it is.
+    form::PaintChangesNow(K17TabSheet);
 }
 
 bool K17Tab::WriteK17Config(const K17Config& config)

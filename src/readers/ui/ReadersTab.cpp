@@ -195,7 +195,8 @@ void ReadersTab::RefreshReadersHeader()
     }
     RdBaudLbl->setEnabled(connected);
     RdBaudCb->setEnabled(connected);
-    RdTabSheet->window()->repaint();
+    // At once, and only what changed: the rest of the window is on screen as it is.
+    form::PaintChangesNow(RdTabSheet);
 }
 
 void ReadersTab::ResetReaderRows()
