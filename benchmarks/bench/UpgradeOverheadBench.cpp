@@ -6,15 +6,19 @@
 // the progress dialog, and in the bench its recording, its traffic view and its control window.
 //
 // The tool runs on a simulated manager paced as the bench paces its own (a USB round trip of
-// about a millisecond), without the bench's recording platforms or control window.
+// about a millisecond), with as many readers on its bus as the bench starts with, without the
+// bench's recording platforms or control window.
 
 #include "BenchInstallation.h"
 #include "BenchSession.h"
+#include "StartingScenario.h"
 #include "app/TMainWin.h"
 #include "platform/SystemClock.h"
 #include "sim/hid/SimHidBus.h"
 #include "sim/usb/SimManager.h"
+#include "sim/usb/SimReader.h"
 #include "sim/usb/SimUsbBus.h"
+#include "support/FullBus.h"
 #include "support/Ratios.h"
 #include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"
@@ -28,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +55,9 @@ public:
 // The bench's first manager: type 63, whose stand-in image is version 2.
 const DevIdent kManagerIdent{0x1201, 0x003F, 2, 576};
 
+// The window at its design size, as a desktop's screen shows it, whatever the offscreen one.
+void ShowWhole(TMainWin& win) { win.resize(win.maximumSize()); }
+
 // The tool on one simulated manager.
 class ToolRig {
 public:
@@ -61,6 +69,7 @@ public:
         Usb.Plug(Device);
         Win.SetUpgradeView(Dialog);
         Win.show();
+        ShowWhole(Win);
     }
     TMainWin& Window() { return Win; }
     SimManager& Manager() { return Device; }
@@ -72,6 +81,7 @@ public:
 
 private:
     SimManager Device{kManagerIdent};
+    std::vector<std::unique_ptr<SimReader>> Readers = AttachOnlineReaders(Device, static_cast<int>(kScenarioReaderCount));
     SimUsbBus Usb;
     SimHidBus Hid;
     FirmwareCatalogue Catalogue{EmbeddedFirmwareImages()};
@@ -83,7 +93,11 @@ private:
 class BenchRig {
 public:
     static constexpr const char* kName = "ManagerUpgrade in ravuve-bench";
-    explicit BenchRig(Clock& clock) : Session(clock, Catalogue) { Session.Show(); }
+    explicit BenchRig(Clock& clock) : Session(clock, Catalogue)
+    {
+        Session.Show();
+        ShowWhole(Session.MainWin);
+    }
     TMainWin& Window() { return Session.MainWin; }
     SimManager& Manager() { return Session.Installation.Manager(BenchInstallation::kFirst); }
     void Replug() { Session.Installation.ReplugManager(BenchInstallation::kFirst); }
