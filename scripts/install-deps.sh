@@ -4,9 +4,12 @@
 #              (scripts/test-windows.sh)
 #   --package  also those that make and check the Debian package (cmake --workflow --preset
 #              package; lintian)
+#   --e2e      also those of the end-to-end rig of tests/e2e: QEMU, usbredir, and what its
+#              guest is built from (busybox, udev, cpio); the guest's kernel package is fetched
+#              with apt-get download when the guest is built
 # Runs apt-get as root, or through sudo for another user.
 set -euo pipefail
-usage="usage: $0 [--windows] [--package]"
+usage="usage: $0 [--windows] [--package] [--e2e]"
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libcli11-dev
@@ -19,10 +22,12 @@ packages=(
 )
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64)
 package_packages=(dpkg-dev file lintian)
+e2e_packages=(qemu-system-x86 libusbredirparser-dev busybox-static udev cpio)
 for option in "$@"; do
   case "$option" in
     --windows) packages+=("${windows_packages[@]}") ;;
     --package) packages+=("${package_packages[@]}") ;;
+    --e2e) packages+=("${e2e_packages[@]}") ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
