@@ -232,8 +232,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CheckPipes(first, *devices.FirstHeld());
             if (second.Link())
                 Expect(devices.HeldDevices() == 2, "a second link takes another device");
+            Expect(first.Link(), "an open link stays open");
+            const uint32_t timeout = input.ConsumeIntegralInRange<uint32_t>(1, 2000);
             try {
-                first.SetPipeTimeout(input.ConsumeIntegralInRange<uint32_t>(1, 2000));
+                first.SetPipeTimeout(timeout);
+                first.SetPipeTimeout(timeout);
+                Expect(first.CurrentPipeTimeout() == timeout, "a time-out set is cached");
             } catch (const WUsbErr& failure) {
                 Expect(failure.Code == wusberr::kPipeTimeout && first.CurrentPipeTimeout() == 0,
                        "a refused time-out throws code 0 and is not cached");
@@ -243,6 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         first.Close();
         Expect(!first.HasUsbHandle() && !first.LinkIsOpen(), "Close leaves the link closed");
+        first.SetPipeTimeout(1);  // a closed link makes no platform call, and does not throw
     }
     Expect(devices.AllReleased(), "every handle is given back");
     return 0;

@@ -236,6 +236,8 @@ void RunOperation(VeK17& link, FuzzedDataProvider& input)
         break;
     }
     default:
+        if (link.IsOpen())
+            Expect(link.Open(), "an open link keeps its device");
         link.Close();
         Expect(link.Ident == DevIdent{} && !link.IdentityComplete(), "a closed link has no identity");
         link.Open();

@@ -57,7 +57,7 @@ enum class Answer : uint8_t {
     FailedWrite,  // the request's write fails; nothing comes
     ShortWrite,   // the request is taken only in part; nothing comes
     RefuseTimeout,  // a sound reply; the next change of the pipe time-out is refused
-    Flood,        // more one-byte transfers than a wait reads
+    Flood,        // more one-byte transfers than a wait reads, or more events than the link keeps
 };
 constexpr uint8_t kLastAnswer = static_cast<uint8_t>(Answer::Flood);
 constexpr size_t kFloodTransfers = VeWUsbBulkD::kMaxReadsPerWait + 8;
@@ -248,8 +248,14 @@ private:
         if (answer == Answer::Silent)
             return;
         if (answer == Answer::Flood) {
-            for (size_t i = 0; i < kFloodTransfers; ++i)
-                Pending.push_back({Input.ConsumeIntegral<uint8_t>()});
+            // Bytes that never make a frame, or more pushed events than the link keeps.
+            const bool events = Input.ConsumeBool();
+            for (size_t i = 0; i < kFloodTransfers; ++i) {
+                if (events)
+                    Pending.push_back(Frame(Letter(ManagerCommand::Event), Bytes(Input, kKeySize + 1)));
+                else
+                    Pending.push_back({Input.ConsumeIntegral<uint8_t>()});
+            }
             return;
         }
         if (answer == Answer::Raw) {
