@@ -1,4 +1,5 @@
-// A soak of the main window: an hour of poll ticks on the virtual clock, on the simulated
+// A soak of the main window: an hour of poll ticks on the virtual clock (and four, to show the
+// trend), on the simulated
 // installation and the offscreen platform, with everything a long service session brings:
 // plug storms of the manager, a second manager now and then, K17 replugs, readers going off
 // and on line and leaving and joining the bus, and floods of events. It reports the resident
@@ -35,7 +36,7 @@
 
 namespace {
 
-constexpr uint64_t kSoakMs = 60 * 60 * 1000;
+constexpr uint64_t kHourMs = 60 * 60 * 1000;
 constexpr uint64_t kWarmUpMs = 10 * 60 * 1000;
 constexpr uint32_t kTickIntervalMs = 250;
 constexpr int kReaders = 32;
@@ -180,8 +181,9 @@ void Disturb(Installation& site, std::mt19937& random, uint64_t tick)
         reader->ClearReceived();
 }
 
-void HourOfTicks(benchmark::State& state)
+void Soak(benchmark::State& state)
 {
+    const uint64_t soakMs = static_cast<uint64_t>(state.range(0)) * kHourMs;
     for (auto _ : state) {
         const double rssStart = ResidentBytes();
         CountingPresenter boxes;
@@ -199,7 +201,7 @@ void HourOfTicks(benchmark::State& state)
             win.SetUpgradeView(dialog);
             win.findChild<QTimer*>("OsdpTimer")->disconnect(&win);
             win.show();
-            while (site.Time.ElapsedMs() < kSoakMs) {
+            while (site.Time.ElapsedMs() < soakMs) {
                 Disturb(site, random, ticks);
                 win.OsdpTimerTimer();
                 QCoreApplication::processEvents();
@@ -230,7 +232,7 @@ void HourOfTicks(benchmark::State& state)
         state.counters["boxes"] = static_cast<double>(boxes.Shown);
     }
 }
-BENCHMARK(HourOfTicks)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(Soak)->ArgName("hours")->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
