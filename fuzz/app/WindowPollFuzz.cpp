@@ -1,5 +1,7 @@
 // The window's handling of device data: the main window on the simulated installation, on the
-// offscreen platform and a virtual clock, driven by a script from the input. The steps plug
+// offscreen platform and a virtual clock, driven by a script from the input. The installation
+// starts with a manager plugged in, with a reader, a G35 module and a reader without an address
+// (255) on its bus, and a K17; poll ticks are the most frequent step. The steps plug
 // managers and K17 readers in and out, put readers on the bus and change them (any type word,
 // address 255 and 0, supply values, online or not, capability bits), push events with data from
 // the input, make the manager answer a command with a payload from the input (its identity and
@@ -102,11 +104,24 @@ public:
         for (const char* name : {"RdCfg1TimCb", "RdCfg1Rd1IoCb", "RdCfg1Rd2IoCb", "K17CardChrCb", "K17IdChrCb", "K17EndChrCb"})
             lists.push_back(Control<QComboBox>(win, name));
         k17Write = Control<QPushButton>(win, "K17WrCfgBtn");
+        for (const DevIdent& ident : {DevIdent{1, 0x0146, 3, 5}, DevIdent{3, 0x0146, 3, 0xFF}}) {
+            readers.push_back(std::make_unique<SimReader>(ident));
+            readers.back()->SetCapFlags((1u << 3) | (1u << 4));
+            manager.Bus().Attach(*readers.back());
+        }
+        readers.push_back(std::make_unique<SimG35Module>(DevIdent{2, SimG35Module::kType, 4, 6}, DevIdent{31, 0x0146, 2, 0},
+                                                         DevIdent{32, 0x1146, 2, 0}));
+        manager.Bus().Attach(*readers.back());
+        usb.Plug(manager);
+        hid.Plug(k17);
     }
 
     void Step(FuzzedDataProvider& input)
     {
-        switch (input.ConsumeIntegralInRange<int>(0, 19)) {
+        // Ticks are the most frequent step; the events come next.
+        constexpr int kTickChoices = 8;
+        const int choice = input.ConsumeIntegralInRange<int>(0, kTickChoices + 19);
+        switch (choice < kTickChoices ? 0 : choice - kTickChoices + 1) {
         case 0:
             for (int i = input.ConsumeIntegralInRange<int>(1, kMaxTicksAtOnce); i > 0; --i)
                 Tick();
@@ -131,6 +146,7 @@ public:
                 manager.Bus().Detach(*readers[input.ConsumeIntegralInRange<size_t>(0, readers.size() - 1)]);
             break;
         case 7:
+        case 20:
             PushEvent(input);
             break;
         case 8:
@@ -343,7 +359,8 @@ private:
     SimHidBus hid{clock};
     RecordingPresenter boxes;
     FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
-    ReadingTrace trace;
+    // One sink for both links, as the window has it.
+    ReadingTrace trace{true};
     TMainWin win{{usb, hid, clock, catalogue, trace}};
     TUpgradeInfoBx dialog{&win};
     QTimer* timer = nullptr;

@@ -192,7 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RecordingPresenter boxes;
     CheckingView view;
     FirmwareUpgrader upgrader(view, catalogue, clock);
-    ReadingTrace trace;
+    // One sink for both links.
+    ReadingTrace trace{true};
 
     // The manager: its identity from 'M', as the poll has it after the connection start.
     SimUsbBus usb(clock);

@@ -22,18 +22,19 @@ inline void Expect(bool holds, const char* what)
 
 // A sink that reads every byte a link hands it, so that a count beyond the buffer shows as a
 // sanitizer report. A received HID report's count is its own length field, unchecked at that
-// moment: the sink bounds its reading by the 62 bytes behind the report ID, as the contract
-// of TraceSet asks.
+// moment: a sink that receives the HID link's replies bounds its reading of every received
+// transfer by the 62 bytes behind the report ID, as the contract of TraceSet asks (one sink
+// shared by both links cannot tell them apart).
 class ReadingTrace : public TraceSet {
 public:
     static constexpr int32_t kHidReplyFrameBytes = 62;
 
-    explicit ReadingTrace(bool hidLink = false) : HidLink(hidLink) {}
+    explicit ReadingTrace(bool receivesHidReplies = false) : HidReplies(receivesHidReplies) {}
 
     void TraceData(int32_t direction, int32_t count, const uint8_t* bytes, uint32_t, int32_t) override
     {
-        Expect(count >= 0 || HidLink, "a bulk transfer traced with a negative count");
-        const int32_t bound = HidLink && direction == kFromDevice ? std::min(count, kHidReplyFrameBytes) : count;
+        Expect(count >= 0, "a transfer traced with a negative count");
+        const int32_t bound = HidReplies && direction == kFromDevice ? std::min(count, kHidReplyFrameBytes) : count;
         for (int32_t i = 0; i < bound; ++i)
             Sum += bytes[i];
     }
@@ -46,5 +47,5 @@ public:
     unsigned Sum = 0;
 
 private:
-    bool HidLink;
+    bool HidReplies;
 };
