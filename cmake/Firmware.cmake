@@ -3,23 +3,27 @@
 # EmbeddedFirmwareImages() (src/upgrade/EmbeddedFirmware.h). A program links exactly one:
 #   ravuve_firmware_device   the maker's images, the *.bin files of RAVUVE_FIRMWARE_DIR; none
 #                            by default, so that a stand-in never reaches a real device
-#                            (ravuve-config);
+#                            (ravuve-config, ravuve-cli);
 #   ravuve_firmware_standin  generated stand-ins, type 63 version 2 with 34 blocks and type 66
 #                            version 2 with 35 blocks, which the simulated devices accept
 #                            (tests, benchmarks, ravuve-bench).
+# The stand-ins themselves are ravuve_firmware_standin_images, which defines
+# StandInFirmwareImages() beside either: the simulated devices check against them, and
+# ravuve-cli carries them for its simulated installation alone.
 
 set(RAVUVE_FIRMWARE_DIR "" CACHE PATH
     "Directory of the maker's firmware image files (*.bin) that ravuve-config carries; relative to the source directory; empty: none")
 
 set(RAVUVE_EMBED_FIRMWARE_SCRIPT ${PROJECT_SOURCE_DIR}/firmware/EmbedFirmware.cmake)
 
-# A static library carrying the given image files (none is allowed).
-function(ravuve_firmware_library name)
+# A static library carrying the given image files (none is allowed), handed out by `function`.
+function(ravuve_firmware_library name function)
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
   # The script takes the file list as one argument; '|' keeps it whole on the command line.
   string(REPLACE ";" "|" image_argument "${ARGN}")
   add_custom_command(OUTPUT ${source}
-    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${source} -DIMAGES=${image_argument} -P ${RAVUVE_EMBED_FIRMWARE_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${source} -DIMAGES=${image_argument} -DFUNCTION=${function}
+            -P ${RAVUVE_EMBED_FIRMWARE_SCRIPT}
     DEPENDS ${ARGN} ${RAVUVE_EMBED_FIRMWARE_SCRIPT}
     COMMENT "Checking and embedding the firmware images of ${name}"
     VERBATIM)
@@ -51,7 +55,7 @@ if(NOT ravuve_device_images AND RAVUVE_BUILD_UI)
     "carry the maker's images configure with -DRAVUVE_FIRMWARE_DIR=/path/to/images (README: Using the tool "
     "with real devices).")
 endif()
-ravuve_firmware_library(ravuve_firmware_device ${ravuve_device_images})
+ravuve_firmware_library(ravuve_firmware_device EmbeddedFirmwareImages ${ravuve_device_images})
 # For the package description, which says when the program upgrades nothing.
 set_property(GLOBAL PROPERTY RAVUVE_DEVICE_IMAGES "${ravuve_device_images}")
 
@@ -75,4 +79,8 @@ foreach(layout IN LISTS ravuve_standin_layouts)
     VERBATIM)
   list(APPEND ravuve_standin_images ${image})
 endforeach()
-ravuve_firmware_library(ravuve_firmware_standin ${ravuve_standin_images})
+ravuve_firmware_library(ravuve_firmware_standin_images StandInFirmwareImages ${ravuve_standin_images})
+# The stand-ins as the program's own images.
+add_library(ravuve_firmware_standin STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/firmware/standin/StandInsEmbedded.cpp)
+target_include_directories(ravuve_firmware_standin PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(ravuve_firmware_standin PUBLIC ravuve_firmware_standin_images PRIVATE ravuve_warnings)

@@ -21,14 +21,20 @@ add_custom_command(OUTPUT ${built_dir}/changelog.gz
 add_custom_target(ravuve_package_changelog ALL DEPENDS ${built_dir}/changelog.gz)
 install(FILES ${deb_dir}/copyright ${built_dir}/changelog.gz DESTINATION ${doc_dir})
 
-# cpack strips the program (CPACK_STRIP_FILES) but leaves the compilers' notes in .comment,
-# which Debian's own packages drop; this runs after the program's install.
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ravuve-config\"
-                    COMMAND_ERROR_IS_FATAL ANY)
-  endif()")
+# cpack strips the programs (CPACK_STRIP_FILES) but leaves the compilers' notes in .comment,
+# which Debian's own packages drop; this runs after the programs' install.
+set(packaged_programs ravuve-config)
+if(TARGET ravuve-cli)
+  list(APPEND packaged_programs ravuve-cli)
+endif()
+foreach(program IN LISTS packaged_programs)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endforeach()
 
 # What a build with placeholder identities or without images cannot do stands in the
 # description, where apt shows it before anyone installs the package.
@@ -37,7 +43,8 @@ set(description_lines
   "the RaVUVE Manager, a USB-to-OSDP converter with up to 32 card readers and"
   "modules on its bus, and the VE-K17 keyboard card reader. It lists the readers"
   "with their live events, writes their settings and upgrades device firmware"
-  "from images carried in the program. Its user interface is Polish."
+  "from images carried in the program. Its user interface is Polish; ravuve-cli"
+  "runs the same operations from a terminal or a script."
   ""
   "The package gives the user at the seat access to the devices (udev rules).")
 if(ravuve_placeholder_devices)

@@ -15,7 +15,7 @@ set -euo pipefail
 usage="usage: $0 [--windows] [--package] [--e2e] [--fuzz]"
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libcli11-dev
+  qt6-base-dev libcli11-dev nlohmann-json3-dev
   libusb-1.0-0-dev libhidapi-dev
   libgtest-dev libgmock-dev libboost-dev libbenchmark-dev
   desktop-file-utils appstream

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the core, the Windows back ends and the core tests with mingw-w64 and runs the
-# tests headless under Wine. The window is not cross-built: Debian ships no Qt for mingw.
+# tests headless under Wine. The window is not cross-built: Debian ships no Qt for mingw; nor
+# is ravuve-cli, whose CLI11 and nlohmann-json Debian ships for the host only.
 # Needs the packages of scripts/install-deps.sh --windows. Builds in build/windows/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,7 +11,7 @@ toolchain="$root/cmake/toolchain-mingw64.cmake"
 
 # The test programs that run under Wine: the core folders on the simulated devices, and the
 # Windows back ends with nothing attached.
-tests=(link_tests hid_tests device_tests sim_tests upgrade_tests platform_tests)
+tests=(link_tests hid_tests device_tests sim_tests upgrade_tests platform_tests trace_tests)
 
 wine="$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)"
 wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
@@ -38,7 +39,7 @@ ln -sfn /usr/include/boost "$prefix/include/boost"
 
 cmake -S "$root" -B "$out/core" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DRAVUVE_MINGW_PREFIX="$prefix" \
-  -DCMAKE_BUILD_TYPE=Debug -DRAVUVE_BUILD_UI=OFF
+  -DCMAKE_BUILD_TYPE=Debug -DRAVUVE_BUILD_UI=OFF -DRAVUVE_BUILD_CLI=OFF
 cmake --build "$out/core" --target "${tests[@]}"
 
 # A program that Wine stops (an unimplemented function, an unhandled exception) may still

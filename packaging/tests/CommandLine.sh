@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ravuve-config's command line answers before any window exists: --version and --help print to
 # standard output and exit 0 without a display; anything else prints the usage on standard
-# error and exits 2. Usage: CommandLine.sh PROGRAM VERSION
+# error and exits 2; a trace file that cannot be written exits 1. Usage: CommandLine.sh PROGRAM VERSION
 set -uo pipefail
 program=$1
 version=$2
@@ -10,10 +10,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Runs the program without any display; checks the exit code and what each stream holds.
-# expect ARGUMENT CODE STDOUT-PATTERN STDERR-PATTERN (an empty pattern: the stream stays empty)
+# expect ARGUMENTS CODE STDOUT-PATTERN STDERR-PATTERN (an empty pattern: the stream stays empty);
+# ARGUMENTS are parted by blanks.
 expect() {
-  local argument=$1 code=$2 out_pattern=$3 err_pattern=$4
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$argument" >"$work/out" 2>"$work/err"
+  local arguments=$1 code=$2 out_pattern=$3 err_pattern=$4
+  # shellcheck disable=SC2086 # the arguments are meant to be split
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" $arguments >"$work/out" 2>"$work/err"
   local actual=$?
   local fault=""
   [ "$actual" -eq "$code" ] || fault+=" exit code $actual, expected $code;"
@@ -27,7 +29,7 @@ expect() {
     fi
   done
   if [ -n "$fault" ]; then
-    echo "FAIL: ravuve-config $argument:$fault"
+    echo "FAIL: ravuve-config $arguments:$fault"
     echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"
     failures=$((failures + 1))
   fi
@@ -38,6 +40,10 @@ expect --help 0 "Usage: ravuve-config \[OPTIONS\]" ""
 expect -h 0 "--version" ""
 expect --no-such-option 2 "" "Usage: ravuve-config \[OPTIONS\]"
 expect unexpected 2 "" "unexpected"
+# The trace file is opened before any window: a missing name, or one that cannot be written,
+# answers without a display.
+expect --trace 2 "" "--trace"
+expect "--trace $work/no-such-dir/fault.trace" 1 "" "cannot write the trace file"
 
 [ "$failures" -eq 0 ] && echo "command line: all cases pass"
 exit "$failures"

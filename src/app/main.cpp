@@ -1,12 +1,14 @@
 // ravuve-config: the tool on the real devices. Without arguments it opens the window; it keeps
 // no state of its own, and everything it shows comes from the devices. The command line is read
-// before Qt starts, so that --version and --help answer without a display.
+// before Qt starts, so that --version and --help answer without a display. --trace FILE writes
+// the traffic of both links to FILE as it goes (TraceFile), for a fault report.
 #include "BuildSettings.h"
 #include "app/TMainWin.h"
 #include "diag/MsgDlgs.h"
 #include "diag/ui/QtMessagePresenter.h"
 #include "platform/PlatformBackends.h"
 #include "platform/SystemClock.h"
+#include "trace/TraceFile.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
@@ -15,8 +17,12 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -47,6 +53,17 @@ std::optional<int> ReadCommandLine(CLI::App& commandLine, int argc, char* argv[]
     return std::nullopt;
 }
 
+// The trace file, opened before any window; nothing when it cannot be written (said on
+// standard error).
+std::unique_ptr<std::ofstream> OpenTraceFile(const std::string& path)
+{
+    auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
+    if (*file)
+        return file;
+    std::cerr << kProgramName << ": cannot write the trace file " << path << ": " << std::strerror(errno) << "\n";
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -54,8 +71,15 @@ int main(int argc, char* argv[])
     CLI::App commandLine(kDescription, kProgramName);
     commandLine.set_version_flag("--version", std::string(kProgramName) + " " + RAVUVE_VERSION_TEXT,
                                  "Print the version and exit");
+    std::string tracePath;
+    CLI::Option* traceOption =
+        commandLine.add_option("--trace", tracePath, "Write every frame of both links to FILE, for a fault report")
+            ->type_name("FILE");
     if (const std::optional<int> exitCode = ReadCommandLine(commandLine, argc, argv))
         return *exitCode;
+    std::unique_ptr<std::ofstream> traceFile;
+    if (traceOption->count() > 0 && !(traceFile = OpenTraceFile(tracePath)))
+        return kStartFailed;
 
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QString());
@@ -68,7 +92,10 @@ int main(int argc, char* argv[])
         const auto bulk = CreateBulkPlatform(tellRefusal);
         const auto hid = CreateHidPlatform(tellRefusal);
         SystemClock clock;
-        TMainWin mainWin({*bulk, *hid, clock, StoredFirmware()});
+        std::optional<TraceFile> trace;
+        if (traceFile)
+            trace.emplace(*traceFile, clock, std::string(kProgramName) + " " + RAVUVE_VERSION_TEXT);
+        TMainWin mainWin({*bulk, *hid, clock, StoredFirmware(), trace ? static_cast<TraceSet&>(*trace) : TraceSink});
         TUpgradeInfoBx upgradeInfoBx(&mainWin);
         mainWin.SetUpgradeView(upgradeInfoBx);
         mainWin.show();

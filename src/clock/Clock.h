@@ -19,3 +19,12 @@ public:
 // Difference between the file-time epoch (1601) and the Unix epoch (1970), in seconds.
 constexpr uint64_t kFileTimeToUnixSeconds = 11644473600ULL;
 constexpr uint64_t kFileTimeTicksPerSecond = 10000000ULL;
+
+// A file time as milliseconds since 1970-01-01 UTC; 0 for a time before then.
+constexpr uint64_t UnixMsOfFileTime(uint64_t fileTimeUtc)
+{
+    constexpr uint64_t kTicksPerMs = kFileTimeTicksPerSecond / 1000;
+    constexpr uint64_t kUnixEpochMs = kFileTimeToUnixSeconds * 1000;
+    const uint64_t ms = fileTimeUtc / kTicksPerMs;
+    return ms > kUnixEpochMs ? ms - kUnixEpochMs : 0;
+}

@@ -28,7 +28,7 @@ constexpr size_t kStatusLength = 1;
 }  // namespace
 
 VeHID::VeHID(uint16_t vendorId, uint16_t productId, TraceSet& trace, HidPlatform& platform)
-    : VendorId(vendorId), ProductId(productId), Trace(trace), Platform(platform)
+    : VendorId(vendorId), ProductId(productId), Trace(trace.ForLink(TraceLink::K17)), Platform(platform)
 {
 }
 

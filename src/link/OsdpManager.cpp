@@ -177,8 +177,14 @@ uint8_t OsdpManager::WriteReaderBlock(int index, uint16_t block, const uint8_t* 
 
 void OsdpManager::SetBusSpeed(uint32_t baud)
 {
+    if (BusSpeedStatus(baud) != kStatusAccepted)
+        Fail(wusberr::kNoAck, Letter(ManagerCommand::SetBusSpeed));
+}
+
+uint8_t OsdpManager::BusSpeedStatus(uint32_t baud)
+{
     const std::array<uint8_t, 2> payload = BusSpeedPayload(baud);
-    Command(Letter(ManagerCommand::SetBusSpeed), payload.data(), payload.size(), kCommandTimeoutMs);
+    return CommandStatus(Letter(ManagerCommand::SetBusSpeed), payload.data(), payload.size(), kCommandTimeoutMs);
 }
 
 uint8_t OsdpManager::SetReaderAddress(int index, uint8_t address)
@@ -186,7 +192,16 @@ uint8_t OsdpManager::SetReaderAddress(int index, uint8_t address)
     return PassStatus(index, Letter(ReaderCommand::SetAddress), &address, 1);
 }
 
-void OsdpManager::ShowReader(int index) { PassCommand(index, Letter(ReaderCommand::Show), &kShowYourself, 1); }
+void OsdpManager::ShowReader(int index)
+{
+    if (ShowReaderStatus(index) != kStatusAccepted)
+        Fail(wusberr::kNoAck, Letter(ReaderCommand::Show));
+}
+
+uint8_t OsdpManager::ShowReaderStatus(int index)
+{
+    return PassStatus(index, Letter(ReaderCommand::Show), &kShowYourself, 1);
+}
 
 bool OsdpManager::ReadReaderPage(int index, uint8_t pageNumber, std::array<uint8_t, 8>& page)
 {

@@ -55,10 +55,14 @@ public:
     // operations it is made of.
     // 'b' with the speed in units of 100 baud; the reply must be status 0.
     void SetBusSpeed(uint32_t baud);
+    // The same command, the manager's status returned (0: done).
+    uint8_t BusSpeedStatus(uint32_t baud);
     // 'A': the reader's status (0: done).
     uint8_t SetReaderAddress(int index, uint8_t address);
     // 'S': the reader makes itself known to the operator; anything but status 0 fails.
     void ShowReader(int index);
+    // The same command, the reader's status returned (0: done).
+    uint8_t ShowReaderStatus(int index);
     // 'c': one settings page of 8 bytes into `page`; false when the reader answered a status
     // byte instead (it has no such page). Any other reply length fails with code 6.
     bool ReadReaderPage(int index, uint8_t pageNumber, std::array<uint8_t, 8>& page);

@@ -201,11 +201,16 @@ size_t VeWUsbBulkD::Exchange(uint8_t letter, const uint8_t* payload, size_t leng
 
 void VeWUsbBulkD::Command(uint8_t letter, const uint8_t* payload, size_t length, uint32_t timeoutMs)
 {
+    if (CommandStatus(letter, payload, length, timeoutMs) != kStatusAccepted)
+        Fail(wusberr::kNoAck, letter);
+}
+
+uint8_t VeWUsbBulkD::CommandStatus(uint8_t letter, const uint8_t* payload, size_t length, uint32_t timeoutMs)
+{
     uint8_t status = 0;
     if (Exchange(letter, payload, length, &status, kStatusLength, timeoutMs) != kStatusLength)
         Fail(wusberr::kBadReply, letter);
-    if (status != kStatusAccepted)
-        Fail(wusberr::kNoAck, letter);
+    return status;
 }
 
 void VeWUsbBulkD::Identify()

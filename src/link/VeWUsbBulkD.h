@@ -66,6 +66,8 @@ public:
     // An Exchange whose reply must be one status byte 0: code 6 for another length, 4 for a
     // status other than 0.
     void Command(uint8_t letter, const uint8_t* payload, size_t length, uint32_t timeoutMs);
+    // The same exchange, its status byte returned: code 6 for a reply of another length.
+    uint8_t CommandStatus(uint8_t letter, const uint8_t* payload, size_t length, uint32_t timeoutMs);
     // 'M': fills Ident; code 6 when the reply is not 8 bytes.
     void Identify();
     // The manager's firmware upgrade: 'Z' with the image's 16-byte header, 'Y' with each

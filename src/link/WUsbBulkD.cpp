@@ -66,7 +66,7 @@ uint32_t ParseSerialNumber(const char16_t* text)
 }
 
 WUsbBulkD::WUsbBulkD(const UsbGuid& interfaceGuid, TraceSet& trace, BulkPlatform& platform)
-    : InterfaceGuid(interfaceGuid), Trace(trace), Platform(platform)
+    : InterfaceGuid(interfaceGuid), Trace(trace.ForLink(TraceLink::Manager)), Platform(platform)
 {
 }
 
@@ -76,12 +76,18 @@ bool WUsbBulkD::Link()
 {
     if (IsOpen)
         return true;
+    bool listed = false;
+    bool refused = false;
     for (const std::string& path : Platform.ListInterfacePaths(InterfaceGuid)) {
+        listed = true;
         FileHandle = Platform.OpenPath(path);
-        if (FileHandle == BulkPlatform::kNoHandle)
+        if (FileHandle == BulkPlatform::kNoHandle) {
+            refused = true;
             continue;
+        }
         UsbHandle = Platform.InitializeUsb(FileHandle);
         if (UsbHandle == BulkPlatform::kNoHandle) {
+            refused = true;
             Platform.ClosePath(FileHandle);
             FileHandle = BulkPlatform::kNoHandle;
             continue;
@@ -90,8 +96,11 @@ bool WUsbBulkD::Link()
             break;
         Close();
     }
-    if (UsbHandle == BulkPlatform::kNoHandle)
+    if (UsbHandle == BulkPlatform::kNoHandle) {
+        LastResult = !listed ? LinkResult::NoDevice : refused ? LinkResult::Refused : LinkResult::Rejected;
         return false;
+    }
+    LastResult = LinkResult::Open;
     PipeTimeout = 0;
     Drained = false;
     IsOpen = true;

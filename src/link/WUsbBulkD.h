@@ -22,6 +22,16 @@ public:
     // pipe checks; true when the link is open afterwards (also when it was open already).
     // Never throws. A device another object holds is passed over.
     bool Link();
+    // What the last Link found. A refused open is told apart from no device, so that a caller
+    // can say that the device is there but held (by another program, or by another object of
+    // this one) or closed to this program by the system.
+    enum class LinkResult {
+        Open,      // the link is open
+        NoDevice,  // no interface was listed
+        Refused,   // a listed device could not be opened or its USB interface not initialised
+        Rejected,  // every listed device opened, and failed the descriptor or pipe checks
+    };
+    LinkResult LastLinkResult() const { return LastResult; }
     // Frees the USB interface and closes the path; does nothing on a closed object.
     void Close();
     // Passes the failure's text ("<text>, rozk: <letter>") to the trace sink, so that a
@@ -51,6 +61,7 @@ protected:
     uint32_t PipeTimeout = 0;
     bool IsOpen = false;
     bool Drained = false;
+    LinkResult LastResult = LinkResult::NoDevice;
 
 private:
     // The device-information read: descriptors, serial number, pipes. False rejects the device.

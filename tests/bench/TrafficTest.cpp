@@ -1,14 +1,17 @@
 // The bench's traffic view: the frames of both links, recorded on their way through the
 // recording platforms, as hexadecimal lines.
 #include "BenchRig.h"
+#include "StartingScenario.h"
 #include "TrafficView.h"
 #include "link/CommandFrame.h"
+#include "trace/TraceFile.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
 
 #include <algorithm>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,30 @@ TEST(Traffic, BothLinksAreRecordedFrameByFrame)
             EXPECT_EQ(frame.Bytes.size(), static_cast<size_t>(frame.Bytes[0] | (frame.Bytes[1] << 8)));
         }
     }
+}
+
+// ravuve-config --trace hands the window a trace file as its sink: both links write to it.
+TEST(Traffic, TheWindowWritesBothLinksToTheTraceFileItIsGiven)
+{
+    VirtualClock clock;
+    RecordingPresenter boxes;
+    FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
+    BenchInstallation installation(clock);
+    BuildStartingScenario(installation);
+    std::ostringstream out;
+    TraceFile trace(out, clock, "ravuve-config 1.1");
+    TMainWin window({installation.Bulk(), installation.Hid(), clock, catalogue, trace});
+    window.findChild<QTimer*>(QStringLiteral("OsdpTimer"))->disconnect(&window);
+    for (int tick = 0; tick < 3; ++tick)
+        window.OsdpTimerTimer();
+
+    const std::string lines = out.str();
+    EXPECT_EQ(lines.rfind("# ravuve-config 1.1 traffic trace: ", 0), 0u);
+    EXPECT_NE(lines.find(" manager out 4D:M ok 5 05 00 4D A1 F4\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" manager in CD:M ok 13 "), std::string::npos);
+    EXPECT_NE(lines.find(" manager out 4E:N ok 5 "), std::string::npos);
+    EXPECT_NE(lines.find(" k17 out 4D:M ok 5 05 00 4D A1 F4\n"), std::string::npos);
+    EXPECT_NE(lines.find(" k17 in CD:M ok 13 "), std::string::npos);
 }
 
 TEST(Traffic, ViewShowsTheFramesOfTheLinksTicked)

@@ -489,6 +489,26 @@ TEST(OsdpManager, PassCommandAndPassStatusRules)
     }
 }
 
+// The bus speed and the show command either throw on a refusal (the window's operations) or
+// hand the status back (ravuve-cli's, which tells a refusal from a broken link).
+TEST(OsdpManager, BusSpeedAndShowRefusalsThrowOrReturnTheStatus)
+{
+    ConnectedRig b;
+    b.Device.Faults().Refuse('b', 2);
+    EXPECT_EQ(b.Manager.BusSpeedStatus(19200), 2);
+    EXPECT_TRUE(SameBytes(Bytes{0x07, 0x00, 'b', 0xC0, 0x00, 0x60, 0x1E}, b.Device.Requests().back()));
+    b.Device.Faults().Refuse('b', 2);
+    EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.SetBusSpeed(19200); }, wusberr::kNoAck, 'b'));
+    EXPECT_EQ(b.Manager.BusSpeedStatus(19200), 0);
+
+    b.First.Faults().Refuse('S', 3);
+    EXPECT_EQ(b.Manager.ShowReaderStatus(0), 3);
+    EXPECT_TRUE(SameBytes(Concat(Key(b.First), {5}), b.Device.PayloadsOf('S').back()));
+    b.First.Faults().Refuse('S', 3);
+    EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.ShowReader(0); }, wusberr::kNoAck, 'S'));
+    EXPECT_EQ(b.Manager.ShowReaderStatus(0), 0);
+}
+
 TEST(OsdpManager, WriteReaderConfigSendsThePageAndTheBlock)
 {
     ConnectedRig b;

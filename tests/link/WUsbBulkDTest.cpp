@@ -196,6 +196,37 @@ TEST(WUsbBulkD, TwoObjectsOpenTwoManagersAndAThirdFindsNone)
     EXPECT_EQ(three.DeviceNumber(), 0x10u);
 }
 
+// Link tells a device that is there but cannot be opened from no device, and both from one
+// that opened and failed the checks.
+TEST(WUsbBulkD, LastLinkResultSaysWhyTheLinkStayedClosed)
+{
+    using Result = WUsbBulkD::LinkResult;
+    struct Row {
+        const char* Name;
+        std::function<void(LinkRig&, WUsbBulkD& holder)> Arrange;
+        Result Expected;
+    };
+    const Row rows[] = {
+        {"no manager", [](LinkRig& b, WUsbBulkD&) { b.Bus.Unplug(b.Device); }, Result::NoDevice},
+        {"held by another object", [](LinkRig&, WUsbBulkD& holder) { ASSERT_TRUE(holder.Link()); }, Result::Refused},
+        {"not openable", [](LinkRig& b, WUsbBulkD&) { b.Device.Usb().Openable = false; }, Result::Refused},
+        {"USB initialisation fails", [](LinkRig& b, WUsbBulkD&) { b.Device.Usb().UsbInitFails = true; },
+         Result::Refused},
+        {"no pipes", [](LinkRig& b, WUsbBulkD&) { b.Device.Usb().Pipes.clear(); }, Result::Rejected},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        LinkRig b;
+        WUsbBulkD holder(ManagerInterfaceGuid(), b.Trace, b.Bus);
+        row.Arrange(b, holder);
+        EXPECT_FALSE(b.Manager.Link());
+        EXPECT_EQ(b.Manager.LastLinkResult(), row.Expected);
+    }
+    LinkRig b;
+    ASSERT_TRUE(b.Manager.Link());
+    EXPECT_EQ(b.Manager.LastLinkResult(), Result::Open);
+}
+
 TEST(WUsbBulkD, SetPipeTimeoutIsCachedAndResetByEveryLink)
 {
     LinkRig b;

@@ -36,11 +36,11 @@ constexpr uint8_t kBusSpeedLetter = 'b';
 constexpr uint8_t kReaderConfigLetter = 'C';
 constexpr uint8_t kK17ConfigLetter = 'C';
 
-// Simulated devices check what they receive against the image the program carries for their
-// type, when it carries one.
+// Simulated devices check what they receive against the stand-in image for their type, when
+// there is one.
 void ExpectStoredImage(SimFirmwareReceiver& receiver, uint16_t type)
 {
-    for (const auto& image : EmbeddedFirmwareImages())
+    for (const auto& image : StandInFirmwareImages())
         if (image.size() >= 2 && ((image[0] << 8) | image[1]) == type)
             receiver.SetExpectedImage(image);
 }

@@ -4,13 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr uint64_t kFileTimeTicksPerMs = kFileTimeTicksPerSecond / 1000;
-constexpr uint64_t kFileTimeToUnixMs = kFileTimeToUnixSeconds * 1000;
-
-}  // namespace
-
 TrafficLog::TrafficLog(Clock& clock) : Time(clock) {}
 
 void TrafficLog::Record(TrafficLink link, bool toDevice, const uint8_t* bytes, size_t count)
@@ -18,9 +11,8 @@ void TrafficLog::Record(TrafficLink link, bool toDevice, const uint8_t* bytes, s
     if (bytes == nullptr || count == 0)
         return;
     const size_t kept = std::min(count, kMaxFrameBytes);
-    const uint64_t fileTimeMs = Time.FileTimeUtc() / kFileTimeTicksPerMs;
     TrafficFrame frame;
-    frame.AtMs = fileTimeMs > kFileTimeToUnixMs ? fileTimeMs - kFileTimeToUnixMs : 0;
+    frame.AtMs = UnixMsOfFileTime(Time.FileTimeUtc());
     frame.Link = link;
     frame.ToDevice = toDevice;
     frame.Bytes.assign(bytes, bytes + kept);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "diag/TraceSet.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The lines of a traffic trace, one per transfer or remark, fields parted by one space:
+//   TIME LINK DIR CMD CHECK COUNT BYTES…     a transfer
+//   TIME LINK note TEXT                      a remark of the link (the reason of a failure)
+// TIME   UTC with milliseconds: 2024-01-01T00:00:00.250Z
+// LINK   manager (the bulk link) or k17 (the HID link)
+// DIR    out: to the device; in: from it
+// CMD    byte 2 of the frame in hexadecimal, a colon and its letter without bit 7 ("4D:M" for a
+//        request, "CD:M" for its reply, "65:e" for an event); "--" when the transfer is shorter
+// CHECK  ok, the length field equals COUNT and the CRC holds; bad-length; bad-crc; empty, a
+//        read that brought nothing
+// COUNT  the bytes of the transfer, in decimal, then the bytes themselves in hexadecimal pairs
+namespace traceline {
+
+// The CHECK field's words come in this order.
+enum class FrameCheck { Ok, Empty, BadLength, BadCrc };
+
+// What a transfer of `count` bytes is as a frame.
+FrameCheck CheckFrame(const uint8_t* bytes, size_t count);
+
+// The time field.
+std::string Time(uint64_t fileTimeUtc);
+// Upper-case hexadecimal pairs, `separator` between them (none for '\0').
+std::string Hex(const uint8_t* bytes, size_t count, char separator = ' ');
+
+// The line of one transfer, without its line end. `bytes` holds at least `count` bytes.
+std::string Frame(uint64_t fileTimeUtc, TraceLink link, bool toDevice, const uint8_t* bytes, size_t count);
+// The line of one remark; control characters in `text` become spaces, so that it stays one line.
+std::string Note(uint64_t fileTimeUtc, TraceLink link, const std::string& text);
+
+}  // namespace traceline

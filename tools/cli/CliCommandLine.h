@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+enum class CliCommand { Devices, Readers, Watch, SetSpeed, SetAddress, Options, G35, Show, K17Config, Upgrade };
+enum class UpgradeTarget { Manager, K17, Reader, Readers };
+
+// What one run of ravuve-cli is asked to do, as its command line says it. A setting the
+// command line does not give stays empty: the command keeps what the device holds.
+struct CliRequest {
+    bool Json = false;
+    bool Simulated = false;
+    std::optional<std::string> TracePath;
+    CliCommand Command = CliCommand::Devices;
+
+    // watch: stop after so many events, or so long, or at an interruption.
+    std::optional<uint64_t> WatchEvents;
+    std::optional<uint64_t> WatchMs;
+    // set-speed
+    uint32_t Baud = 0;
+    // The reader (NR or NR:TYPE) of set-address, options, g35, show and upgrade reader.
+    std::string Reader;
+    // set-address
+    int Address = 0;
+    // options
+    bool AllReaders = false;
+    std::optional<bool> PinWhole;
+    std::optional<bool> StarClears;
+    std::optional<bool> ReadVuRe;
+    // g35: the items of the activity time (4 s steps from 4 s) and of the two modes.
+    std::optional<int> G35TimeItem;
+    std::optional<int> G35Reader1Mode;
+    std::optional<int> G35Reader2Mode;
+    // k17 config: character items (K17Characters.h) and the two switches.
+    std::optional<int> CardPrefix;
+    std::optional<int> VuRePrefix;
+    std::optional<int> Suffix;
+    std::optional<bool> K17ReadVuRe;
+    std::optional<bool> Enter;
+    // upgrade
+    UpgradeTarget Target = UpgradeTarget::Manager;
+};
+
+// The names of the G35 reader modes, in item order.
+inline constexpr const char* kG35ModeNames[] = {"both", "inputs", "outputs"};
+// The G35 activity time of an item: 4 s for item 0, 4 s more for each item after it.
+inline constexpr int kG35TimeStepSeconds = 4;
+inline constexpr int kG35TimeItems = 16;
+
+// `arguments` without the program's name. Returns the request, or the exit code when the
+// command line was answered: 0 after --help or --version (printed on `out`), 2 for a command
+// line that is not understood (one line on `err`).
+std::variant<CliRequest, int> ParseCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
+                                               std::ostream& err);

@@ -1,0 +1,17 @@
+#include "CliInstallation.h"
+
+#include "StartingScenario.h"
+#include "platform/PlatformBackends.h"
+#include "upgrade/EmbeddedFirmware.h"
+
+RealInstallation::RealInstallation()
+    : BulkBackEnd(CreateBulkPlatform([this](const std::string&) { ManagerRefused = true; })),
+      HidBackEnd(CreateHidPlatform([this](const std::string&) { K17Refused = true; }))
+{
+}
+
+SimulatedInstallation::SimulatedInstallation(Clock& clock)
+    : SimulatedTime(clock), Devices(clock), StandIns(StandInFirmwareImages())
+{
+    BuildStartingScenario(Devices);
+}

@@ -1,0 +1,248 @@
+// upgrade: the window's upgrade procedures, asked for by name. Each decides from the images
+// carried and the version the device reports whether anything is to be done; the progress
+// goes to standard error; afterwards the device is asked again for the version it runs.
+#include "Commands.h"
+
+#include "CliInstallation.h"
+#include "DeviceSession.h"
+#include "ReaderName.h"
+#include "TerminalProgress.h"
+#include "TextTable.h"
+#include "device/DevIdent.h"
+#include "diag/RecordingPresenter.h"
+#include "upgrade/FirmwareCatalogue.h"
+#include "upgrade/FirmwareUpgrader.h"
+
+#include <algorithm>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A reader with this address gets address 0 before any reader is upgraded, as in the window.
+constexpr uint8_t kUnaddressed = 0xFF;
+// The device label the window's K17 upgrade shows.
+constexpr const char* kK17UpgradeLabel = "Czytnik klawiaturowy VE-K17";
+constexpr const char* kUpgraded = "upgraded";
+
+// How one reader's upgrade went, and what it now runs.
+struct ReaderOutcome {
+    Json Before;
+    uint32_t Key = 0;
+    std::string Result;
+    std::optional<int> To;
+    std::optional<CliFailure> Failure;
+};
+
+// A device's upgrade, the manager's or the VE-K17's.
+struct DeviceUpgrade {
+    const char* Target;
+    const char* Name;
+    std::function<void()> Connect;
+    std::function<const DevIdent&()> Ident;
+    // Whether the device's version is known; false offers nothing.
+    std::function<bool()> VersionKnown;
+    std::function<bool()> Carry;
+    std::function<void()> Reconnect;
+    std::function<Json()> Facts;
+};
+
+class Upgrade {
+public:
+    explicit Upgrade(CommandContext& context)
+        : Context(context),
+          Session(context.Installation, context.Trace),
+          View(context.Progress, context.ProgressIsTerminal),
+          Upgrader(View, context.Installation.Firmware(), context.Installation.Time())
+    {
+    }
+
+    CommandResult Run()
+    {
+        OsdpManager& manager = Session.Manager;
+        VeK17& k17 = Session.K17;
+        switch (Context.Request.Target) {
+        case UpgradeTarget::Manager:
+            return Device({"manager", DeviceSession::kManagerName, [this] { Session.ConnectManager(); },
+                           [&manager]() -> const DevIdent& { return manager.Ident; }, [] { return true; },
+                           [this, &manager] { return Upgrader.UpgradeManager(manager, DeviceSession::kManagerName); },
+                           [this] { Session.ReconnectManager(); },
+                           [this, &manager] { return ManagerJson(manager, Firmware()); }});
+        case UpgradeTarget::K17:
+            return Device({"k17", DeviceSession::kK17Name, [this] { Session.ConnectK17(); },
+                           [&k17]() -> const DevIdent& { return k17.Ident; }, [&k17] { return k17.IdentityComplete(); },
+                           [this, &k17] { return Upgrader.UpgradeK17(k17, kK17UpgradeLabel); },
+                           [this] { Session.ReconnectK17(); }, [this, &k17] { return K17Json(k17, Firmware()); }});
+        case UpgradeTarget::Reader:
+        case UpgradeTarget::Readers:
+            break;
+        }
+        return Readers();
+    }
+
+private:
+    FirmwareCatalogue& Firmware() { return Context.Installation.Firmware(); }
+
+    CommandResult Device(const DeviceUpgrade& device)
+    {
+        device.Connect();
+        const DevIdent before = device.Ident();
+        CommandResult result;
+        result.Document = {{"command", "upgrade"}, {"target", device.Target}};
+        const std::string name(device.Name);
+        const uint8_t* image = Firmware().FindImage(before.Type);
+        if (!device.VersionKnown())
+            throw CliFailure{CliExit::Refused, "the " + name + "'s identity came short: its version is unknown, and no "
+                                                               "image is offered over it"};
+        if (image == nullptr || FirmwareCatalogue::Version(image) <= before.Soft) {
+            result.Document["result"] = image == nullptr ? "no-image" : "up-to-date";
+            result.Document["device"] = device.Facts();
+            result.Text = name + ": " +
+                          (image == nullptr ? "no image is carried for its type " + std::to_string(before.Type)
+                                            : "up to date, Soft " + std::to_string(before.Soft)) +
+                          "\n";
+            return result;
+        }
+        const int to = FirmwareCatalogue::Version(image);
+        result.Document["from"] = before.Soft;
+        result.Document["to"] = to;
+        if (!device.Carry()) {
+            result.Document["result"] = "failed";
+            result.Document["device"] = nullptr;
+            result.Text = name + ": the upgrade failed\n";
+            result.Failure = CliFailure{CliExit::LinkFailure, "the upgrade of the " + name + " failed"};
+            return result;
+        }
+        device.Reconnect();
+        result.Document["result"] = kUpgraded;
+        result.Document["device"] = device.Facts();
+        result.Text = name + ": upgraded from Soft " + std::to_string(before.Soft) + ", now runs Soft " +
+                      std::to_string(device.Ident().Soft) + "\n";
+        if (device.Ident().Soft != to)
+            result.Failure = CliFailure{CliExit::Refused, "the " + name + " runs Soft " +
+                                                              std::to_string(device.Ident().Soft) +
+                                                              " after its upgrade to " + std::to_string(to)};
+        return result;
+    }
+
+    CommandResult Readers()
+    {
+        Session.ConnectManager();
+        GiveUnaddressedReadersAddressZero();
+        std::vector<ReaderOutcome> outcomes;
+        if (Context.Request.Target == UpgradeTarget::Reader) {
+            outcomes.push_back(UpgradeOne(FindReader(Session.Manager, ParseReaderName(Context.Request.Reader))));
+        } else {
+            for (size_t i = 0; i < ListedReaders(Session.Manager).size(); ++i)
+                outcomes.push_back(UpgradeOne(static_cast<int>(i)));
+        }
+        // Upgraded readers restart and are listed again, with their new version, by later list reads.
+        Session.ReadListUntil(
+            [&] {
+                return std::all_of(outcomes.begin(), outcomes.end(), [this](const ReaderOutcome& outcome) {
+                    return outcome.Result != kUpgraded || RunsVersion(outcome);
+                });
+            },
+            DeviceSession::kRestartMs);
+
+        CommandResult result;
+        result.Document = {{"command", "upgrade"}, {"target", "readers"}, {"readers", Json::array()}};
+        TextTable table({"Nr", "Model", "Result", "From", "To", "Soft now"});
+        for (ReaderOutcome& outcome : outcomes) {
+            const Json now = NowJson(outcome.Key);
+            if (outcome.Result == kUpgraded && !RunsVersion(outcome))
+                outcome.Failure = CliFailure{CliExit::Refused, ReaderText(outcome.Before) + " does not list Soft " +
+                                                                   std::to_string(*outcome.To) + " after its upgrade"};
+            Json record = {{"reader", outcome.Before}, {"result", outcome.Result}};
+            record["to"] = outcome.To ? Json(*outcome.To) : Json(nullptr);
+            record["now"] = now;
+            table.Add({std::to_string(outcome.Before["nr"].get<int>()), outcome.Before["model"].get<std::string>(),
+                       outcome.Result, std::to_string(outcome.Before["soft"].get<int>()),
+                       outcome.To ? std::to_string(*outcome.To) : "-",
+                       now.is_null() ? "not listed" : std::to_string(now["soft"].get<int>())});
+            result.Document["readers"].push_back(std::move(record));
+            if (outcome.Failure && (!result.Failure || outcome.Failure->Exit == CliExit::LinkFailure))
+                result.Failure = outcome.Failure;
+        }
+        result.Text = table.Text();
+        return result;
+    }
+
+    ReaderOutcome UpgradeOne(int index)
+    {
+        const ReaderEntry& entry = Session.Manager.Readers[static_cast<size_t>(index)];
+        ReaderOutcome outcome;
+        outcome.Before = ReaderJson(entry, Firmware());
+        outcome.Key = entry.Key();
+        const uint8_t* image = Firmware().FindImage(entry.Ident.Type);
+        if (image == nullptr || FirmwareCatalogue::Version(image) <= entry.Ident.Soft) {
+            outcome.Result = image == nullptr ? "no-image" : "up-to-date";
+            return outcome;
+        }
+        outcome.To = FirmwareCatalogue::Version(image);
+        const std::string name = ReaderText(outcome.Before);
+        if (!entry.Online) {
+            outcome.Result = "offline";
+            outcome.Failure = CliFailure{CliExit::Refused, name + " is not online; it is upgraded once it is"};
+            return outcome;
+        }
+        // A refusal by the reader ends its upgrade with the procedure's error box, and true.
+        const size_t boxes = Boxes.Boxes.size();
+        if (!Upgrader.UpgradeReader(Session.Manager, index)) {
+            outcome.Result = "failed";
+            outcome.Failure = CliFailure{CliExit::LinkFailure, "the link failed during the upgrade of " + name};
+        } else if (Boxes.Boxes.size() > boxes) {
+            outcome.Result = "refused";
+            outcome.Failure = CliFailure{CliExit::Refused, name + " refused its firmware"};
+        } else {
+            outcome.Result = kUpgraded;
+        }
+        return outcome;
+    }
+
+    void GiveUnaddressedReadersAddressZero()
+    {
+        bool any = false;
+        const std::span<const ReaderEntry> listed = ListedReaders(Session.Manager);
+        for (size_t i = 0; i < listed.size(); ++i) {
+            if (listed[i].Address() != kUnaddressed)
+                continue;
+            Session.WithManager([&] { Session.Manager.SetReaderAddress(static_cast<int>(i), 0); });
+            any = true;
+        }
+        if (any && !Session.ReadListUntil([this] { return !AnyUnaddressed(); }))
+            throw CliFailure{CliExit::Refused, "readers still report address 255; no reader is upgraded until none does"};
+    }
+
+    bool AnyUnaddressed() const
+    {
+        const std::span<const ReaderEntry> listed = ListedReaders(Session.Manager);
+        return std::any_of(listed.begin(), listed.end(),
+                           [](const ReaderEntry& entry) { return entry.Address() == kUnaddressed; });
+    }
+
+    bool RunsVersion(const ReaderOutcome& outcome) const
+    {
+        const ReaderEntry* entry = ListedReader(Session.Manager, outcome.Key);
+        return entry != nullptr && entry->Online && outcome.To && entry->Ident.Soft == *outcome.To;
+    }
+
+    Json NowJson(uint32_t key)
+    {
+        const ReaderEntry* entry = ListedReader(Session.Manager, key);
+        return entry == nullptr ? Json(nullptr) : ReaderJson(*entry, Firmware());
+    }
+
+    CommandContext& Context;
+    DeviceSession Session;
+    TerminalProgress View;
+    // The procedures report a failure in an error box; here it is only counted.
+    RecordingPresenter Boxes;
+    FirmwareUpgrader Upgrader;
+};
+
+}  // namespace
+
+CommandResult RunUpgrade(CommandContext& context) { return Upgrade(context).Run(); }
