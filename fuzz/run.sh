@@ -14,13 +14,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 usage="usage: $0 [--seconds N | --runs N] [--keep DIR] [target...]"
 
-# Target, its folder under fuzz/, and its own libFuzzer options. The window target checks for
+# Target, its folder under fuzz/, and its own libFuzzer options. The manager link's inputs are
+# kept to 1 KiB: that holds its 16 commands with their replies, and a longer input only costs
+# time. The window target checks for
 # leaks when the process ends (and in the soak benchmark), not after each input: Qt's caches
 # make every input look like one that may leak, and a leak check per input costs more than the
 # input. It runs a few dozen inputs a second, too few for libFuzzer to grow their length
 # step by step: it takes scripts of any length from the start.
 targets=(
-  "link_reply link"
+  "link_reply link -max_len=1024"
   "hid_reply hid"
   "reader_records records"
   "link_device device"

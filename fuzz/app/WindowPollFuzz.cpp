@@ -10,6 +10,7 @@
 // does on both tabs with values from the input. Besides crashes and sanitizer reports, a broken
 // contract is a finding: a device handle left held beyond the one link of each kind, the timer
 // left off after a tick or an operation, a manager label that does not say what is connected.
+// Both links trace to the traffic trace's sink.
 #include "app/TMainWin.h"
 #include "diag/RecordingPresenter.h"
 #include "hid/K17Ids.h"
@@ -23,6 +24,7 @@
 #include "sim/usb/SimReader.h"
 #include "sim/usb/SimUsbBus.h"
 #include "support/FuzzSupport.h"
+#include "trace/TraceFile.h"
 #include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
@@ -40,6 +42,7 @@
 
 #include <deque>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -359,8 +362,10 @@ private:
     SimHidBus hid{clock};
     RecordingPresenter boxes;
     FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
-    // One sink for both links, as the window has it.
-    ReadingTrace trace{true};
+    // Both links trace to the traffic trace's sink, as ravuve-config --trace has it; its lines
+    // are made and dropped.
+    std::ostream nowhere{nullptr};
+    TraceFile trace{nowhere, clock, "window_poll_fuzz"};
     TMainWin win{{usb, hid, clock, catalogue, trace}};
     TUpgradeInfoBx dialog{&win};
     QTimer* timer = nullptr;

@@ -74,6 +74,18 @@ public:
         }
     }
 
+    // What Link must say of a failure: no device listed; one that could not be opened or
+    // initialised; every one opened and rejected.
+    WUsbBulkD::LinkResult ExpectedFailure() const
+    {
+        if (Devices.empty())
+            return WUsbBulkD::LinkResult::NoDevice;
+        for (const Device& device : Devices)
+            if (!device.Opens || !device.Initialises)
+                return WUsbBulkD::LinkResult::Refused;
+        return WUsbBulkD::LinkResult::Rejected;
+    }
+
     // Whether every handle the link took has been given back.
     bool AllReleased() const
     {
@@ -228,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         VeWUsbBulkD first(ManagerInterfaceGuid(), trace, devices);
         VeWUsbBulkD second(ManagerInterfaceGuid(), trace, devices);
         if (first.Link()) {
+            Expect(first.LastLinkResult() == WUsbBulkD::LinkResult::Open, "an open link says so");
             Expect(first.HasUsbHandle() && devices.HeldDevices() == 1, "an open link holds one device");
             CheckPipes(first, *devices.FirstHeld());
             if (second.Link())
@@ -244,6 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         } else {
             Expect(!first.HasUsbHandle() && devices.HeldDevices() == 0, "a link that found nothing holds nothing");
+            Expect(first.LastLinkResult() == devices.ExpectedFailure(), "Link says why it found no device");
         }
         first.Close();
         Expect(!first.HasUsbHandle() && !first.LinkIsOpen(), "Close leaves the link closed");

@@ -192,8 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RecordingPresenter boxes;
     CheckingView view;
     FirmwareUpgrader upgrader(view, catalogue, clock);
-    // One sink for both links.
-    ReadingTrace trace{true};
+    ReadingTrace trace;
 
     // The manager: its identity from 'M', as the poll has it after the connection start.
     SimUsbBus usb(clock);

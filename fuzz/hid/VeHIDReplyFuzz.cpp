@@ -5,9 +5,10 @@
 // WriteConfigPart see valid replies of every length, or any of the ways a reply goes wrong: a
 // wrong report ID or letter, a lying length field, a bad CRC, raw bytes, the reply before
 // again, a refused set or get. The listing the link walks comes from the input too: nodes,
-// their device keys and vendor collections, refused opens, vendor and product IDs. Any outcome
-// other than a return or a VeHIDErr (a crash, a sanitizer report, a broken contract) is a
-// finding.
+// their device keys and vendor collections, refused opens, vendor and product IDs. The link
+// traces to the traffic trace's sink, which reads every report it is handed as far as the
+// report holds. Any outcome other than a return or a VeHIDErr (a crash, a sanitizer report, a
+// broken contract) is a finding.
 #include "device/ByteOrder.h"
 #include "hid/HidPlatform.h"
 #include "hid/K17Commands.h"
@@ -16,12 +17,15 @@
 #include "link/CommandFrame.h"
 #include "link/Crc16.h"
 #include "link/FirmwareBlock.h"
+#include "sim/VirtualClock.h"
 #include "support/FuzzSupport.h"
+#include "trace/TraceFile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -251,7 +255,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
     ScriptedReader platform(input);
-    ReadingTrace trace(true);
+    // The lines are made and dropped: a stream without a buffer writes nothing.
+    std::ostream nowhere(nullptr);
+    VirtualClock clock;
+    TraceFile trace(nowhere, clock, "hid_reply_fuzz");
     VeK17 link{kVendor, kProduct, trace, platform};
     link.Open();
     for (int step = 0; step < kMaxOperations && input.remaining_bytes() > 0; ++step) {

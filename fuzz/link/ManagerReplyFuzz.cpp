@@ -341,7 +341,7 @@ void RunOperation(OsdpManager& manager, FuzzedDataProvider& input)
     static const std::array<uint8_t, kFirmwareHeaderSize> header{};
     std::array<uint8_t, kEventDataSize> event{};
     std::array<uint8_t, 8> page{};
-    switch (input.ConsumeIntegralInRange<int>(0, 18)) {
+    switch (input.ConsumeIntegralInRange<int>(0, 21)) {
     case 0:
         manager.StartConnection();
         break;
@@ -411,6 +411,16 @@ void RunOperation(OsdpManager& manager, FuzzedDataProvider& input)
     case 17:
         // The commands after this one find the link closed, until a failure opens it again.
         manager.CloseManager();
+        break;
+    // The commands as ravuve-cli sends them, their status returned.
+    case 18:
+        manager.CommandStatus(Letter(ManagerCommand::NoOp), nullptr, 0, OsdpManager::kCommandTimeoutMs);
+        break;
+    case 19:
+        manager.BusSpeedStatus(BusSpeeds[input.ConsumeIntegralInRange<size_t>(0, BusSpeeds.size() - 1)]);
+        break;
+    case 20:
+        manager.ShowReaderStatus(ReaderIndex(input));
         break;
     default:
         manager.ClearReaders();

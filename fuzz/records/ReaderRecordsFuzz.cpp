@@ -1,10 +1,10 @@
 // The pure record functions of the core over bytes from the input: the reader list record, the
 // event data, the G35 settings page, the identity record and the names built from it, the
-// Windows-1250 text, and the assembly of frames from pipe reads. Byte 0 of the input picks the
-// record, the rest is its bytes. Besides crashes and sanitizer reports, a broken contract of a
+// Windows-1250 text, the assembly of frames from pipe reads, and the traffic trace's lines of
+// a transfer and of a remark. Byte 0 of the input picks the record, the rest is its bytes. Besides crashes and sanitizer reports, a broken contract of a
 // record function is a finding: a change that the second read of the same record still
 // reports, a name that is not UTF-8 or longer than the longest name, a list item outside its
-// list, a frame handed out that is not whole.
+// list, a frame handed out that is not whole, a trace line that is more than one line.
 #include "device/Cp1250.h"
 #include "device/DevIdent.h"
 #include "link/CommandFrame.h"
@@ -13,6 +13,7 @@
 #include "link/ReaderEvent.h"
 #include "link/ReaderSettings.h"
 #include "support/FuzzSupport.h"
+#include "trace/TraceLine.h"
 
 #include <array>
 #include <cstring>
@@ -148,6 +149,27 @@ void Reads(const uint8_t* data, size_t size)
     }
 }
 
+// A trace line of the bytes as a transfer, and of them as a remark's text, at a time from the
+// first 8 bytes.
+void TraceLines(const uint8_t* data, size_t size)
+{
+    const auto time = Take<8>(data, size, 0);
+    uint64_t fileTime = 0;
+    for (uint8_t byte : time)
+        fileTime = fileTime << 8 | byte;
+    const uint8_t* bytes = size > time.size() ? data + time.size() : data;
+    const size_t count = size > time.size() ? size - time.size() : 0;
+    const TraceLink link = fileTime % 2 == 0 ? TraceLink::Manager : TraceLink::K17;
+    const std::string frame = traceline::Frame(fileTime, link, fileTime % 3 == 0, bytes, count);
+    Expect(frame.find_first_of("\r\n") == std::string::npos, "a transfer is one line");
+    const traceline::FrameCheck check = traceline::CheckFrame(bytes, count);
+    Expect((check == traceline::FrameCheck::Ok) == (count >= frame::kOverhead && frame::IsWhole(bytes, count)) ||
+               count == frame::kOverhead,
+           "a transfer checks ok exactly when it is a whole frame");
+    const std::string note = traceline::Note(fileTime, link, std::string(bytes, bytes + count));
+    Expect(note.find_first_of("\r\n") == std::string::npos, "a remark is one line");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -156,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t* bytes = data + 1;
     const size_t count = size - 1;
-    switch (data[0] % 6) {
+    switch (data[0] % 7) {
     case 0:
         ListRecord(bytes, count);
         break;
@@ -171,6 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 4:
         Text(bytes, count);
+        break;
+    case 5:
+        TraceLines(bytes, count);
         break;
     default:
         Reads(bytes, count);
