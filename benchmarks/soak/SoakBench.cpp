@@ -3,11 +3,12 @@
 // installation and the offscreen platform, with everything a long service session brings:
 // plug storms of the manager, a second manager now and then, K17 replugs, readers going off
 // and on line and leaving and joining the bus, and floods of events. It reports the resident
-// set size before the window exists, after a warm-up and at the end, the heap in use after the
-// warm-up and at the end (what the program holds, apart from what the allocator keeps), and what
-// is left held once the window has closed: device handles on both simulated buses, and the
-// process's open file descriptors against their number after the warm-up (Qt opens its font
-// and platform files with the first window, and keeps them for the application).
+// set size before the window exists, after a warm-up and at the end, the heap in use before the
+// window, after the warm-up, at the end and once the window has closed (what the program holds,
+// apart from what the allocator keeps), and what is left held once the window has closed:
+// device handles on both simulated buses, and the process's open file descriptors against their
+// number after the warm-up (Qt opens its font and platform files, and its thread pool its event
+// descriptors, while the first window works, and keeps them for the application).
 
 #include "app/TMainWin.h"
 #include "diag/MsgDlgs.h"
@@ -186,6 +187,7 @@ void Soak(benchmark::State& state)
     const uint64_t soakMs = static_cast<uint64_t>(state.range(0)) * kHourMs;
     for (auto _ : state) {
         const double rssStart = ResidentBytes();
+        const double heapStart = HeapInUse();
         CountingPresenter boxes;
         Installation site;
         std::mt19937 random(kSeed);
@@ -217,13 +219,17 @@ void Soak(benchmark::State& state)
             heapEnd = HeapInUse();
             win.close();
         }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        const double heapClosed = HeapInUse();
         using benchmark::Counter;
         state.counters["rss_start"] = Counter(rssStart, Counter::kDefaults, Counter::OneK::kIs1024);
         state.counters["rss_warm"] = Counter(rssWarm, Counter::kDefaults, Counter::OneK::kIs1024);
         state.counters["rss_end"] = Counter(rssEnd, Counter::kDefaults, Counter::OneK::kIs1024);
         state.counters["heap_warm"] = Counter(heapWarm, Counter::kDefaults, Counter::OneK::kIs1024);
         state.counters["heap_end"] = Counter(heapEnd, Counter::kDefaults, Counter::OneK::kIs1024);
+        state.counters["heap_start"] = Counter(heapStart, Counter::kDefaults, Counter::OneK::kIs1024);
+        state.counters["heap_closed"] = Counter(heapClosed, Counter::kDefaults, Counter::OneK::kIs1024);
         state.counters["usb_held"] = static_cast<double>(site.Usb.HeldCount());
         state.counters["hid_held"] = static_cast<double>(site.Hid.HeldCount());
         state.counters["fds_warm"] = descriptorsWarm;
