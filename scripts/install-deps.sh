@@ -7,9 +7,12 @@
 #   --e2e      also those of the end-to-end rig of tests/e2e: QEMU, usbredir, and what its
 #              guest is built from (busybox, udev, cpio); the guest's kernel package is fetched
 #              with apt-get download when the guest is built
+#   --fuzz     also those of the fuzz preset: clang with its sanitizer and libFuzzer runtimes,
+#              and llvm for llvm-symbolizer (readable reports) and the coverage tools (the asan
+#              preset builds with g++, whose sanitizer runtimes come with it)
 # Runs apt-get as root, or through sudo for another user.
 set -euo pipefail
-usage="usage: $0 [--windows] [--package] [--e2e]"
+usage="usage: $0 [--windows] [--package] [--e2e] [--fuzz]"
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libcli11-dev nlohmann-json3-dev
@@ -23,11 +26,13 @@ packages=(
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64)
 package_packages=(dpkg-dev file lintian)
 e2e_packages=(qemu-system-x86 libusbredirparser-dev busybox-static udev cpio)
+fuzz_packages=(clang libclang-rt-dev llvm)
 for option in "$@"; do
   case "$option" in
     --windows) packages+=("${windows_packages[@]}") ;;
     --package) packages+=("${package_packages[@]}") ;;
     --e2e) packages+=("${e2e_packages[@]}") ;;
+    --fuzz) packages+=("${fuzz_packages[@]}") ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done

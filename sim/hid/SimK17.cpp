@@ -89,6 +89,16 @@ void SimK17::ClearRefusals()
 
 void SimK17::FaultNextReply(ReplyFault fault) { NextFault = fault; }
 
+void SimK17::FaultReplyTo(uint8_t letter, ReplyFault fault) { LetterFaults.emplace_back(letter, fault); }
+
+void SimK17::ClearReplyFaults()
+{
+    NextFault.reset();
+    LetterFaults.clear();
+    NextLengthField.reset();
+    NextPayload.reset();
+}
+
 void SimK17::SetNextLengthField(uint16_t length) { NextLengthField = length; }
 
 void SimK17::SetNextReplyPayload(std::vector<uint8_t> payload) { NextPayload = std::move(payload); }
@@ -129,6 +139,7 @@ bool SimK17::GetFeature(size_t node, uint8_t* report, size_t length)
     if (!TakesFeatureReports(node) || !ReplyReady || length != kReplyReportLength || report[0] != kFirstReportId)
         return false;
     std::memcpy(report, Reply.data(), kReplyReportLength);
+    Fetched = Reply;
     ReplyReady = false;
     if (RestartAfterReply) {
         RestartAfterReply = false;
@@ -143,6 +154,7 @@ void SimK17::PoweredDown()
 {
     ReplyReady = false;
     RestartAfterReply = false;
+    Fetched.reset();
     Pending = BusEvent::None;
 }
 
@@ -206,7 +218,13 @@ void SimK17::PrepareReply(uint8_t letter, const uint8_t* payload, size_t length)
         payload = NextPayload->data();
         length = std::min(NextPayload->size(), kMaxReplyPayload);
     }
-    const std::optional<ReplyFault> fault = std::exchange(NextFault, std::nullopt);
+    std::optional<ReplyFault> fault = std::exchange(NextFault, std::nullopt);
+    const auto aimed = std::find_if(LetterFaults.begin(), LetterFaults.end(),
+                                    [letter](const auto& entry) { return entry.first == letter; });
+    if (!fault && aimed != LetterFaults.end()) {
+        fault = aimed->second;
+        LetterFaults.erase(aimed);
+    }
     uint8_t replyLetter = letter | frame::kReplyBit;
     if (fault == ReplyFault::WrongLetter)
         replyLetter = static_cast<uint8_t>((letter + 1) | frame::kReplyBit);
@@ -222,9 +240,16 @@ void SimK17::PrepareReply(uint8_t letter, const uint8_t* payload, size_t length)
         Reply[0] = kFirstReportId + 1;
     if (fault == ReplyFault::BadCrc)
         Reply[kFrameAt + frameLength - 1] ^= 0xFF;
+    if (fault == ReplyFault::WrongLength)
+        byteorder::WriteLe16(Reply.data() + kFrameAt, static_cast<uint16_t>(frameLength + kWrongLengthExtra));
     if (NextLengthField)
         byteorder::WriteLe16(Reply.data() + kFrameAt, *std::exchange(NextLengthField, std::nullopt));
     ReplyReady = fault != ReplyFault::NoReply;
+    if (fault == ReplyFault::LateReply) {
+        ReplyReady = Fetched.has_value();
+        if (Fetched)
+            Reply = *Fetched;
+    }
     if (fault == ReplyFault::UnplugBeforeGet)
         Pending = BusEvent::Unplug;
 }

@@ -92,8 +92,18 @@ public:
         BadCrc,           // the reply frame's CRC does not check
         NoReply,          // nothing is prepared: the get fails
         UnplugBeforeGet,  // the reader drops off the bench right after the set
+        WrongLength,      // the length field counts kWrongLengthExtra bytes more than the frame holds
+        // The reply is not ready when the host gets it: the get fetches the report the reader
+        // handed out last, as a reader that has not yet updated its feature report does (it
+        // fails when the reader has handed out none). The reply itself is never fetched.
+        LateReply,
     };
+    static constexpr uint16_t kWrongLengthExtra = 8;
     void FaultNextReply(ReplyFault fault);
+    // The same for the next reply to a request with `letter`, whatever comes before it.
+    void FaultReplyTo(uint8_t letter, ReplyFault fault);
+    // Forgets the reply faults, length fields and payloads not yet used.
+    void ClearReplyFaults();
     // The next reply's length field reads `length` whatever its frame holds.
     void SetNextLengthField(uint16_t length);
     // The next reply carries this payload (at most 57 bytes are used) in a valid frame.
@@ -139,11 +149,14 @@ private:
     std::vector<std::pair<uint8_t, uint8_t>> RefusedLetters;  // letter, status
     std::vector<std::pair<uint8_t, uint8_t>> RefusedParts;    // part, status
     std::optional<ReplyFault> NextFault;
+    std::vector<std::pair<uint8_t, ReplyFault>> LetterFaults;
     std::optional<uint16_t> NextLengthField;
     std::optional<std::vector<uint8_t>> NextPayload;
 
     std::array<uint8_t, kReplyReportLength> Reply{};
     bool ReplyReady = false;
+    // The report the last get fetched, for a reply that comes late.
+    std::optional<std::array<uint8_t, kReplyReportLength>> Fetched;
     bool RestartAfterReply = false;
     BusEvent Pending = BusEvent::None;
     KeystrokeSink Sink;

@@ -56,11 +56,18 @@ public:
     std::function<void()> OnBox;
 };
 
-// A trace sink that keeps the texts passed to it.
+// A trace sink that keeps the texts passed to it, and shows a test each transfer about to be
+// sent, so that it can act while the transfer is on its way.
 class TextTrace : public TraceSet {
 public:
+    void TraceData(int32_t direction, int32_t count, const uint8_t* bytes, uint32_t, int32_t) override
+    {
+        if (direction == kToDevice && OnSend)
+            OnSend(std::vector<uint8_t>(bytes, bytes + count));
+    }
     void TraceText(const char* text) override { Texts.emplace_back(text); }
     std::vector<std::string> Texts;
+    std::function<void(const std::vector<uint8_t>& transfer)> OnSend;
 };
 
 // The window and its upgrade dialog on a simulated installation and a virtual clock, with the

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets of the fuzz preset's build, one after another, one worker each, on a
+# scratch copy of their committed seed corpus (the corpus in the source tree is only read), and
+# prints one line per target: runs, executions per second, coverage (edges and features) and
+# whether it found anything. The first finding stops the target, with the reproducer in the
+# scratch directory; the script then exits 1.
+#   bash fuzz/run.sh [--seconds N | --runs N] [--keep DIR] [target...]
+#     --seconds N  each target for N seconds (default 20: the smoke CI runs)
+#     --runs N     each target for N executions instead
+#     --keep DIR   the scratch corpora and logs in DIR (default: a temporary directory, removed)
+#     target       link_reply hid_reply reader_records link_device firmware window_poll (default: all)
+# Build first: cmake --preset fuzz && cmake --build --preset fuzz
+set -euo pipefail
+cd "$(dirname "$0")/.."
+usage="usage: $0 [--seconds N | --runs N] [--keep DIR] [target...]"
+
+# Target, its folder under fuzz/, and its own libFuzzer options. The manager link's inputs are
+# kept to 1 KiB: that holds its 16 commands with their replies, and a longer input only costs
+# time. The window target checks for
+# leaks when the process ends (and in the soak benchmark), not after each input: Qt's caches
+# make every input look like one that may leak, and a leak check per input costs more than the
+# input. It runs a few dozen inputs a second, too few for libFuzzer to grow their length
+# step by step: it takes scripts of any length from the start.
+targets=(
+  "link_reply link -max_len=1024"
+  "hid_reply hid"
+  "reader_records records"
+  "link_device device"
+  "firmware firmware"
+  "window_poll app -detect_leaks=0 -len_control=0 -max_len=2048"
+)
+
+limit=(-max_total_time=20)
+keep=""
+chosen=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) limit=(-max_total_time="$2"); shift 2 ;;
+    --runs) limit=(-runs="$2"); shift 2 ;;
+    --keep) keep="$2"; shift 2 ;;
+    -*) echo "$usage" >&2; exit 2 ;;
+    *) chosen+=("$1"); shift ;;
+  esac
+done
+
+work="${keep:-$(mktemp -d)}"
+mkdir -p "$work"
+[ -n "$keep" ] || trap 'rm -rf "$work"' EXIT
+# A hang is a finding; so is memory past what the window target needs.
+common=(-timeout=25 -rss_limit_mb=3072 -print_final_stats=1)
+
+status=0
+for entry in "${targets[@]}"; do
+  read -r name folder options <<<"$entry"
+  if [ ${#chosen[@]} -gt 0 ] && [[ ! " ${chosen[*]} " =~ " ${name} " ]]; then
+    continue
+  fi
+  binary="build/fuzz/fuzz/${folder}/${name}_fuzz"
+  if [ ! -x "$binary" ]; then
+    echo "$name: $binary is not built (cmake --preset fuzz && cmake --build --preset fuzz)" >&2
+    exit 2
+  fi
+  corpus="$work/$name"
+  mkdir -p "$corpus"
+  dict=()
+  [ -f "fuzz/${folder}/${name}.dict" ] && dict=(-dict="fuzz/${folder}/${name}.dict")
+  log="$work/$name.log"
+  started=$(date +%s)
+  # Reproducers go next to the scratch corpus.
+  set +e
+  # shellcheck disable=SC2086
+  "$binary" "${limit[@]}" "${common[@]}" "${dict[@]}" $options -artifact_prefix="$work/$name-" \
+    "$corpus" "fuzz/${folder}/corpus" >"$log" 2>&1
+  code=$?
+  set -e
+  seconds=$(( $(date +%s) - started ))
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  coverage=$(grep -E '^#[0-9]+' "$log" | tail -1 | sed -n 's/.*cov: \([0-9]*\) ft: \([0-9]*\).*/cov \1, ft \2/p')
+  if [ "$code" -eq 0 ]; then
+    finding="no finding"
+  else
+    finding="FINDING (exit $code): $(grep -m1 -E 'ERROR|SUMMARY|contract broken|Test unit written' "$log" || true)"
+    status=1
+  fi
+  echo "$name: ${runs:-?} runs in ${seconds} s, ${rate:-?} exec/s, ${coverage:-coverage ?}; $finding"
+done
+exit $status
