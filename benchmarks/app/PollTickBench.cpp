@@ -16,12 +16,12 @@
 #include "sim/usb/SimUsbBus.h"
 #include "support/FullBus.h"
 #include "support/Ratios.h"
+#include "support/WindowBenchmarkMain.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTimer>
 
 #include <chrono>
@@ -143,13 +143,4 @@ BENCHMARK(TickWithEveryRowChanged);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Ratios::Print();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }

@@ -20,13 +20,13 @@
 #include "sim/usb/SimUsbBus.h"
 #include "support/FullBus.h"
 #include "support/Ratios.h"
+#include "support/WindowBenchmarkMain.h"
 #include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -180,14 +180,4 @@ BENCHMARK_TEMPLATE(ManagerUpgrade, BenchRig)->UseManualTime()->Iterations(9)->Un
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Ratios::Print();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }

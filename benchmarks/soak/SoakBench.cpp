@@ -19,13 +19,13 @@
 #include "sim/usb/SimManager.h"
 #include "sim/usb/SimReader.h"
 #include "sim/usb/SimUsbBus.h"
+#include "support/WindowBenchmarkMain.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <QApplication>
 #include <QTimer>
 
 #include <filesystem>
@@ -242,12 +242,4 @@ BENCHMARK(Soak)->ArgName("hours")->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }
