@@ -59,6 +59,7 @@ const char* FaultName(Fault fault)
     return "";
 }
 
+const QString kNoManagerLabel = QStringLiteral("Brak RaVUVE Managera");
 const Box kNoManager{"Brak połączenia z RaVUVE Managerem.", MsgKind::Error};
 const Box kNoK17{"Brak połączenia z czytnikiem klawiaturowym K17.", MsgKind::Error};
 const Box kK17Refused{"K17 nie przyjmuje konfiguracji.", MsgKind::Error};
@@ -590,6 +591,10 @@ TEST(FaultMatrix, EveryOperationUnderEveryFault)
 
         EXPECT_EQ(rig.app.boxes.Boxes, Expected(cell.Shown));
         EXPECT_EQ(operation.OnK17 ? rig.K17Held() : rig.app.usb.IsHeld(rig.app.manager), cell.LinkKept) << "link kept";
+        if (!operation.OnK17) {
+            EXPECT_EQ(rig.app.Label("RdManagerLbl")->text() == kNoManagerLabel, !rig.app.win.ManagerLink().HasUsbHandle())
+                << "the header shows the link as it is";
+        }
         if (operation.Succeeded) {
             EXPECT_EQ(operation.Succeeded(rig), cell.Succeeds) << "success shown";
         }
