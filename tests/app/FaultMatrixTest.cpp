@@ -5,6 +5,7 @@
 // always came late would be silence), and then:
 //   - the box shown is the one the operation gives for that failure, or none;
 //   - the link is closed after a link failure and kept after a refusal the operation expects;
+//   - the readers tab's header names a manager exactly when the manager's link is open;
 //   - no success is shown after a failure;
 //   - the operation waited no longer than its exchanges' time-outs allow: the faulted command
 //     its request, the one resend and the reading away of a late reply (three time-outs), the
