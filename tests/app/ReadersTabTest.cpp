@@ -112,6 +112,14 @@ TEST(ReadersTab, OnlyTheShownTabIsRedrawn)
     EXPECT_TRUE(rig.Cell("TypeEdit", 0)->text().isEmpty());
     EXPECT_EQ(rig.Label("RdManagerLbl")->text(), QStringLiteral("Brak RaVUVE Managera"));
     EXPECT_TRUE(rig.boxes.Boxes.empty());
+
+    // The manager comes back as it was: the header drawn when the tab was shown is the one the
+    // next refresh holds the connection against.
+    rig.usb.Plug(rig.manager);
+    rig.Tick();
+    EXPECT_EQ(rig.Label("RdManagerLbl")->text(), QStringLiteral("RaVUVE Manager Nr: 4660, Soft: 3"));
+    EXPECT_TRUE(rig.Combo("RdBaudCb")->isEnabled());
+    EXPECT_EQ(rig.Cell("TypeEdit", 0)->text(), QStringLiteral("VE-F26"));
 }
 
 TEST(ReadersTab, RowsWhoseReadersLeftTheListAreBlanked)

@@ -155,16 +155,17 @@ void ReadersTab::RefreshReadersTab()
 {
     const HeaderState now{Manager.HasUsbHandle(), Manager.Ident.Aux * kBaudPerSpeedUnit};
     UpdateSelPanelState();
-    if (HeaderDrawn != now) {
-        HeaderDrawn = now;
+    if (HeaderDrawn != now)
         RefreshReadersHeader();
-    }
 }
 
 void ReadersTab::RefreshReadersHeader()
 {
     const bool connected = Manager.HasUsbHandle();
     const uint32_t speed = Manager.Ident.Aux * kBaudPerSpeedUnit;
+    // Whoever draws the header (a refresh, the tab being shown, the window being built), the
+    // next refresh compares with what was drawn: a state that came back must be drawn again.
+    HeaderDrawn = HeaderState{connected, speed};
     ResetReaderRows();
 
     if (connected) {
