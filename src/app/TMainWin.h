@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TabHost.h"
+#include "ui/TabHost.h"
 #include "diag/TraceSet.h"
 #include "hid/VeK17.h"
 #include "link/OsdpManager.h"

@@ -1,6 +1,6 @@
 #include "hid/ui/K17Tab.h"
 
-#include "app/TabHost.h"
+#include "ui/TabHost.h"
 #include "clock/Clock.h"
 #include "diag/MsgDlgs.h"
 #include "hid/VeHIDErr.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TabHost.h"
+#include "ui/TabHost.h"
 #include "link/OsdpManager.h"
 #include "link/WUsbErr.h"
 

@@ -1,6 +1,6 @@
 #include "readers/ui/ReadersTab.h"
 
-#include "app/TabHost.h"
+#include "ui/TabHost.h"
 #include "link/ReaderSettings.h"
 #include "readers/ui/LinkGuard.h"
 #include "ui/EventHook.h"

@@ -1,6 +1,6 @@
 #include "readers/ui/SelectedReaderPanel.h"
 
-#include "app/TabHost.h"
+#include "ui/TabHost.h"
 #include "device/DevIdent.h"
 #include "diag/MsgDlgs.h"
 #include "link/OsdpManager.h"
