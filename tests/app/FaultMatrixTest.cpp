@@ -125,13 +125,11 @@ Bytes Sealed(Bytes frame)
 // 'e', the key, code 0, a zero byte, the eight-byte number.
 Bytes CardEventFrame(std::optional<Fault> fault)
 {
-    const Bytes data = {0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
-    Bytes frame = {0x13, 0x00, 0x65, 0x01, 0x00, 0x46, 0x01};
+    Bytes frame = {0x13, 0x00, 0x65, 0x01, 0x00, 0x46, 0x01, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
     if (fault == Fault::WrongLength)
         frame[0] = 0x1B;  // 8 bytes more than come; the CRC covers the lying field
     if (fault == Fault::WrongLetter)
         frame[2] = 0xE5;  // 'e' with bit 7, as a reply
-    frame.insert(frame.end(), data.begin(), data.end());
     frame = Sealed(frame);
     if (fault == Fault::BadCrc)
         frame.back() ^= 0xFF;

@@ -3,7 +3,7 @@
 # guest with one usb-redir device per scenario device on a qemu-xhci controller and the
 # control channel on its second serial port, and the guest's tests run on the real back ends.
 # Fails when the guest's tests fail or the guest does not finish; then prints the failed
-# checks and the tail of the guest's console.
+# checks and the tail of the guest's console. Exits 77 (skipped) when the guest is not built.
 #
 #   run-rig.sh BRIDGE GUEST_DIR SCENARIO RUN_DIR
 #
@@ -22,10 +22,12 @@ run=$4
 filter=${E2E_FILTER:-*}
 limit=${E2E_TIMEOUT:-600}
 
+# Without its guest the rig cannot run: that is a skip (77, as CTest is told), not a failure,
+# so that a build configured with the rig passes its tests before e2e-guest is built.
 for file in "$guest/vmlinuz" "$guest/initramfs.cpio" "$bridge"; do
   if [ ! -e "$file" ]; then
-    echo "run-rig.sh: $file is missing; build the e2e-guest target first" >&2
-    exit 1
+    echo "run-rig.sh: skipped: $file is missing; build the e2e-guest target first" >&2
+    exit 77
   fi
 done
 rm -rf "$run"

@@ -43,7 +43,9 @@ constexpr size_t kLargestFrame = 1032;
 std::vector<uint8_t> Frame(uint8_t letter, const std::vector<uint8_t>& payload)
 {
     const size_t length = payload.size() + 5;
-    std::vector<uint8_t> frame{static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8), letter};
+    std::vector<uint8_t> frame;
+    frame.reserve(length);
+    frame = {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8), letter};
     frame.insert(frame.end(), payload.begin(), payload.end());
     const uint16_t crc = Crc16(frame.data(), frame.size(), kCrc16Initial);
     frame.push_back(static_cast<uint8_t>(crc & 0xFF));
