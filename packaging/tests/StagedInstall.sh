@@ -29,11 +29,13 @@ rules="$stage/root$prefix/lib/udev/rules.d/70-ravuve-config.rules"
 # The rules give the devices to the user at the seat and to the group plugdev, never to anyone
 # else: every mode they set is 0660, and set with the group.
 if [ -f "$rules" ]; then
-  if [ "$(grep -c 'TAG+="uaccess"' "$rules")" -ne 2 ]; then
+  rule_lines=$(grep -v '^#' "$rules")
+  if [ "$(grep -c 'TAG+="uaccess"' <<<"$rule_lines")" -ne 2 ]; then
     echo "FAIL: the udev rules do not tag both devices uaccess"; missing=1
   fi
-  if [ "$(grep -c 'MODE=' "$rules")" -ne 2 ] || grep 'MODE=' "$rules" | grep -qv 'GROUP="plugdev", MODE="0660"$'; then
-    echo "FAIL: the udev rules set a mode other than 0660 for the group plugdev:"; grep 'MODE=' "$rules"; missing=1
+  modes=$(grep 'MODE=' <<<"$rule_lines")
+  if [ "$(grep -c . <<<"$modes")" -ne 2 ] || grep -qv 'GROUP="plugdev", MODE="0660"$' <<<"$modes"; then
+    echo "FAIL: the udev rules set a mode other than 0660 for the group plugdev:"; echo "$modes"; missing=1
   fi
 fi
 [ "$missing" -eq 0 ] && echo "staged install: all files below $prefix"

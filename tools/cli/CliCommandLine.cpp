@@ -38,9 +38,10 @@ CLI::Validator DecimalNumber(uint64_t min, uint64_t max)
 {
     return CLI::Validator(
         [min, max](std::string& text) {
-            const std::optional<uint64_t> value = ReadDecimal(text);
             if (!IsDecimalDigits(text))
                 return "\"" + text + "\" is not a decimal number (digits only)";
+            // Digits beyond 64 bits are out of range too.
+            const std::optional<uint64_t> value = ReadDecimal(text);
             if (!value || *value < min || *value > max)
                 return "Value " + text + " not in range " + std::to_string(min) + " to " + std::to_string(max);
             text = std::to_string(*value);
@@ -60,7 +61,7 @@ void AddSwitch(CLI::App* command, const std::string& name, std::optional<bool>& 
 
 // An option naming an item of `names` whose index lands in `target`.
 CLI::Option* AddItem(CLI::App* command, const std::string& name, const std::vector<std::string>& names,
-             std::optional<int>& target, const std::string& what, const std::string& typeName)
+                     std::optional<int>& target, const std::string& what, const std::string& typeName)
 {
     return command
         ->add_option_function<std::string>(
