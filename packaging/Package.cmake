@@ -37,16 +37,18 @@ foreach(program IN LISTS packaged_programs)
 endforeach()
 
 # What a build with placeholder identities or without images cannot do stands in the
-# description, where apt shows it before anyone installs the package.
+# description, where apt shows it before anyone installs the package. Each line is an element
+# of a CMake list: a line holds no semicolon, which would cut it in two.
 set(description_lines
   "RaVUVE Config configures and services a RaVUVE access-control installation:"
   "the RaVUVE Manager, a USB-to-OSDP converter with up to 32 card readers and"
   "modules on its bus, and the VE-K17 keyboard card reader. It lists the readers"
   "with their live events, writes their settings and upgrades device firmware"
-  "from images carried in the program. Its user interface is Polish; ravuve-cli"
-  "runs the same operations from a terminal or a script."
+  "from images carried in the program. Its user interface is Polish, and"
+  "ravuve-cli runs the same operations from a terminal or a script."
   ""
-  "The package gives the user at the seat access to the devices (udev rules).")
+  "The package gives the devices to the user at the seat and to the members of"
+  "the group plugdev, also over a remote shell (udev rules).")
 if(ravuve_placeholder_devices)
   list(JOIN ravuve_placeholder_devices " and no real " devices_text)
   list(APPEND description_lines ""

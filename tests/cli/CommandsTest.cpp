@@ -149,6 +149,64 @@ TEST(CommandJson, ReadBackShowsWhatTheDeviceNowHolds)
     EXPECT_EQ(readers[CliRig::kVeH63]["options"], json::parse(R"({"pin_whole": true, "star_clears": false, "vure": false})"));
 }
 
+// A write to all with refusals: each reader's record and line say what became of it, and the
+// exit is refused.
+TEST(OptionsOfAll, SaysWhatBecameOfEachReader)
+{
+    CliRig rig;
+    constexpr uint8_t kWritePage = 'C';
+    rig.Reader(CliRig::kVeH66).Faults().Refuse(kWritePage, 1);
+    rig.Reader(CliRig::kVeF68).Faults().Refuse(kWritePage, 3);
+    const std::vector<std::string> arguments = {"options", "--all", "--pin-whole", "on", "--star-clears", "off",
+                                                "--vure", "off"};
+    EXPECT_EQ(rig.Run(arguments), 6);
+    EXPECT_EQ(rig.Out.str(), "VE-H63 1001: Soft 2, address 1, online, options pin-whole\n"
+                             "VE-H66 1002: Soft 2, address 2, online, options -; refused the options (status 1)\n"
+                             "QOR-H162 2040: Soft 5, address 3, online, options pin-whole\n"
+                             "VE-N61 310: Soft 3, address 4, offline, options -\n"
+                             "VE-F68 77: Soft 1, address 0, online, options -; refused the options (status 3)\n"
+                             "VE-G64 35: Soft 4, address 6, online, options pin-whole\n");
+    EXPECT_EQ(rig.Err.str(), "ravuve-cli: some online readers refused the options\n");
+
+    rig.Reader(CliRig::kVeH66).Faults().Refuse(kWritePage, 1);
+    rig.Reader(CliRig::kVeF68).Faults().Refuse(kWritePage, 3);
+    std::vector<std::string> jsonArguments = arguments;
+    jsonArguments.push_back("--json");
+    EXPECT_EQ(rig.Run(jsonArguments), 6);
+    const json document = rig.Json();
+    const auto outcome = [&document](size_t reader) {
+        json record = document["readers"][reader];
+        json kept = {{"written", record["written"]}, {"outcome", record["outcome"]}};
+        if (record.contains("status"))
+            kept["status"] = record["status"];
+        return kept;
+    };
+    EXPECT_EQ(outcome(CliRig::kVeH63), json::parse(R"({"written": true, "outcome": "written"})"));
+    EXPECT_EQ(outcome(CliRig::kVeH66), json::parse(R"({"written": false, "outcome": "refused", "status": 1})"));
+    EXPECT_EQ(outcome(CliRig::kVeN61), json::parse(R"({"written": false, "outcome": "offline"})"));
+    EXPECT_EQ(outcome(CliRig::kVeF68), json::parse(R"({"written": false, "outcome": "refused", "status": 3})"));
+    EXPECT_EQ(document["error"]["exit"], 6);
+}
+
+// A link failure in the middle: the readers before it are written, the one it hit and the rest
+// are said to be so, and the exit is the link failure's.
+TEST(OptionsOfAll, ALinkFailureStopsTheRestAndIsTheExit)
+{
+    CliRig rig;
+    rig.Bench().SetReaderSilent(rig.Reader(CliRig::kVeH66), true);
+    EXPECT_EQ(rig.Run({"--json", "options", "--all", "--pin-whole", "on", "--star-clears", "off", "--vure", "off"}), 5);
+    const json document = rig.Json();
+    std::vector<std::string> outcomes;
+    for (const json& reader : document["readers"])
+        outcomes.push_back(reader["outcome"]);
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"written", "link-failure", "not-sent", "offline", "not-sent",
+                                                  "not-sent"}));
+    EXPECT_EQ(document["error"]["kind"], "link-failure");
+    EXPECT_EQ(rig.Reader(CliRig::kVeH63).Options()[0], 0x02);
+    EXPECT_EQ(rig.Reader(CliRig::kVeF68).Options(), (std::array<uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(rig.Err.str(), "ravuve-cli: the link to the RaVUVE Manager failed (Brak odpowiedzi., rozk: C)\n");
+}
+
 // A reader is named by its number; a type tells two apart that share one.
 TEST(ReaderNames, TheTypeTellsReadersOfOneNumberApart)
 {

@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "CliExit.h"
+#include "DecimalNumber.h"
 #include "K17Characters.h"
 #include "ReaderName.h"
 #include "link/ReaderSettings.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -18,11 +20,35 @@ constexpr const char* kDescription =
     "ravuve-cli: commissioning and service of RaVUVE access-control devices from a terminal or a script.\n"
     "Readers are named by their number, NR, or NR:TYPE where two share a number.";
 constexpr uint64_t kMsPerSecond = 1000;
+// The longest watch that --seconds gives, a year; one to last longer runs until interrupted.
+constexpr uint64_t kMaxWatchSeconds = 366ULL * 24 * 60 * 60;
+// The most events --count waits for: more than a bus delivers in years.
+constexpr uint64_t kMaxWatchEvents = 1'000'000'000;
 
 std::vector<std::string> OnOff() { return {"on", "off"}; }
 
 // A check whose values the option's type name already shows in the help.
 CLI::Validator Quiet(CLI::Validator check) { return check.description(""); }
+
+// Every number of the command line: decimal, digits only (ReadDecimal), from `min` to `max`.
+// It runs before any other check of its option and leaves the number in its plain form (no
+// leading zeros), so that a check against a list of names and CLI11's own conversion, which
+// would read a leading 0 as octal, see one spelling of it.
+CLI::Validator DecimalNumber(uint64_t min, uint64_t max)
+{
+    return CLI::Validator(
+        [min, max](std::string& text) {
+            if (!IsDecimalDigits(text))
+                return "\"" + text + "\" is not a decimal number (digits only)";
+            // Digits beyond 64 bits are out of range too.
+            const std::optional<uint64_t> value = ReadDecimal(text);
+            if (!value || *value < min || *value > max)
+                return "Value " + text + " not in range " + std::to_string(min) + " to " + std::to_string(max);
+            text = std::to_string(*value);
+            return std::string();
+        },
+        "");
+}
 
 // An on/off option whose value lands in `target`.
 void AddSwitch(CLI::App* command, const std::string& name, std::optional<bool>& target, const std::string& what)
@@ -34,10 +60,10 @@ void AddSwitch(CLI::App* command, const std::string& name, std::optional<bool>& 
 }
 
 // An option naming an item of `names` whose index lands in `target`.
-void AddItem(CLI::App* command, const std::string& name, const std::vector<std::string>& names,
-             std::optional<int>& target, const std::string& what, const std::string& typeName)
+CLI::Option* AddItem(CLI::App* command, const std::string& name, const std::vector<std::string>& names,
+                     std::optional<int>& target, const std::string& what, const std::string& typeName)
 {
-    command
+    return command
         ->add_option_function<std::string>(
             name,
             [&target, names](const std::string& value) {
@@ -111,24 +137,26 @@ public:
         CLI::App* watch = Add("watch", "Events as they come, one line each, until interrupted (Ctrl-C)",
                               CliCommand::Watch);
         watch->add_option_function<uint64_t>("--count", [&request](uint64_t n) { request.WatchEvents = n; },
-                                             "Stop after N events")
+                                             "Stop after N events, 1 to " + std::to_string(kMaxWatchEvents))
             ->type_name("N")
-            ->check(CLI::PositiveNumber);
+            ->transform(DecimalNumber(1, kMaxWatchEvents));
         watch->add_option_function<uint64_t>(
-                 "--seconds", [&request](uint64_t s) { request.WatchMs = s * kMsPerSecond; }, "Stop after S seconds")
+                 "--seconds", [&request](uint64_t s) { request.WatchMs = s * kMsPerSecond; },
+                 "Stop after S seconds, 1 to " + std::to_string(kMaxWatchSeconds) + " (a year)")
             ->type_name("S")
-            ->check(CLI::PositiveNumber);
+            ->transform(DecimalNumber(1, kMaxWatchSeconds));
 
         CLI::App* speed = Add("set-speed", "Set the OSDP bus speed", CliCommand::SetSpeed);
         speed->add_option("BAUD", request.Baud, "9600, 19200, 38400, 57600, 115200 or 230400")
             ->required()
+            ->transform(DecimalNumber(0, std::numeric_limits<uint32_t>::max()))
             ->check(CLI::IsMember(BaudNames()));
 
         CLI::App* address = Add("set-address", "Give a reader its OSDP address", CliCommand::SetAddress);
         AddReader(address, request, true);
         address->add_option("ADDR", request.Address, "1 to 126; 0 marks the reader as having none yet")
             ->required()
-            ->check(CLI::Range(0, kMaxReaderAddress));
+            ->transform(DecimalNumber(0, static_cast<uint64_t>(kMaxReaderAddress)));
 
         CLI::App* options = Add("options", "Show or write a reader's options, or write all online readers'",
                                 CliCommand::Options);
@@ -143,7 +171,8 @@ public:
         CLI::App* g35 = Add("g35", "Show or write the settings of a G35 input/output module", CliCommand::G35);
         AddReader(g35, request, true);
         AddItem(g35, "--time", TimeNames(), request.G35TimeItem, "The readers' activity time, 4 to 64 seconds",
-                "SECONDS");
+                "SECONDS")
+            ->transform(DecimalNumber(0, std::numeric_limits<uint32_t>::max()));
         const std::vector<std::string> modes(std::begin(kG35ModeNames), std::end(kG35ModeNames));
         AddItem(g35, "--reader1", modes, request.G35Reader1Mode, "What reader 1 registers", "both|inputs|outputs");
         AddItem(g35, "--reader2", modes, request.G35Reader2Mode, "What reader 2 registers", "both|inputs|outputs");
@@ -220,7 +249,44 @@ void CheckRequest(const CliRequest& request)
         throw CLI::ValidationError("k17 config", "give at least one setting: the VE-K17 cannot report the ones it holds");
 }
 
+// Where a command line lacks a command that it needs because it gave a word that is none
+// ("frobnicate", "k17 frob", "--frob"), the line that names the first such word; none when it
+// gave no word at all.
+std::optional<std::string> UnknownCommand(const CLI::App& app)
+{
+    const CLI::App* within = &app;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (const CLI::App* sub : within->get_subcommands())
+            if (sub->parsed()) {
+                within = sub;
+                deeper = true;
+                break;
+            }
+    }
+    const std::vector<std::string> words = app.remaining(true);
+    if (words.empty())
+        return std::nullopt;
+    const std::string& word = words.front();
+    if (word.starts_with('-'))
+        return "\"" + word + "\" is not an option";
+    return "\"" + word + "\" is not a command" + (within == &app ? std::string() : " of " + within->get_name());
+}
+
+int UsageFailure(const std::string& message, std::ostream& err)
+{
+    err << kProgramName << ": " << message << "; see " << kProgramName << " --help\n";
+    return static_cast<int>(CliExit::Usage);
+}
+
 }  // namespace
+
+void DescribeCommandLine(const std::function<void(const CLI::App&)>& document)
+{
+    CliRequest request;
+    const CommandLine commandLine(request);
+    document(commandLine.App);
+}
 
 std::variant<CliRequest, int> ParseCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
                                                std::ostream& err)
@@ -235,9 +301,10 @@ std::variant<CliRequest, int> ParseCommandLine(const std::vector<std::string>& a
         CheckRequest(request);
     } catch (const CLI::Success& answered) {
         return commandLine.App.exit(answered, out, err);
+    } catch (const CLI::RequiredError& fault) {
+        return UsageFailure(UnknownCommand(commandLine.App).value_or(fault.what()), err);
     } catch (const CLI::ParseError& fault) {
-        err << kProgramName << ": " << fault.what() << "; see " << kProgramName << " --help\n";
-        return static_cast<int>(CliExit::Usage);
+        return UsageFailure(fault.what(), err);
     }
     return request;
 }

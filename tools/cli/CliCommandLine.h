@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 enum class CliCommand { Devices, Readers, Watch, SetSpeed, SetAddress, Options, G35, Show, K17Config, Upgrade };
 enum class UpgradeTarget { Manager, K17, Reader, Readers };
@@ -57,3 +62,6 @@ inline constexpr int kG35TimeItems = 16;
 // line that is not understood (one line on `err`).
 std::variant<CliRequest, int> ParseCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
                                                std::ostream& err);
+// Hands `document` the whole command line as --help describes it, its options and commands
+// with their texts, for what documents it beside --help (the manual page).
+void DescribeCommandLine(const std::function<void(const CLI::App&)>& document);

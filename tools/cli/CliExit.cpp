@@ -2,22 +2,28 @@
 
 #include <algorithm>
 #include <iterator>
-#include <utility>
 
 namespace {
 
-constexpr std::pair<CliExit, const char*> kKinds[] = {
-    {CliExit::Success, "success"},      {CliExit::Failed, "failed"},   {CliExit::Usage, "usage"},
-    {CliExit::Absent, "absent"},        {CliExit::Busy, "busy"},       {CliExit::LinkFailure, "link-failure"},
-    {CliExit::Refused, "refused"},      {CliExit::TwoAttached, "two-attached"},
-    {CliExit::AccessRefused, "access-refused"},
+constexpr ExitCodeEntry kExits[] = {
+    {CliExit::Success, "success", "success"},
+    {CliExit::Failed, "failed", "the program could not run: the trace file cannot be written"},
+    {CliExit::Usage, "usage", "the command line is not understood"},
+    {CliExit::Absent, "absent", "the device, or the reader named, is not there"},
+    {CliExit::Busy, "busy", "the device is there but held by another program"},
+    {CliExit::LinkFailure, "link-failure", "the device stopped answering or answered wrongly"},
+    {CliExit::Refused, "refused", "the device refused, or the tool's rules did before anything was sent"},
+    {CliExit::TwoAttached, "two-attached", "two managers or two VE-K17 readers are attached"},
+    {CliExit::AccessRefused, "access-refused", "the system refuses this program access to the device (udev rules)"},
 };
 
 }  // namespace
 
+std::span<const ExitCodeEntry> ExitCodes() { return kExits; }
+
 const char* ExitKind(CliExit exit)
 {
     const auto found =
-        std::find_if(std::begin(kKinds), std::end(kKinds), [exit](const auto& kind) { return kind.first == exit; });
-    return found != std::end(kKinds) ? found->second : "failed";
+        std::find_if(std::begin(kExits), std::end(kExits), [exit](const auto& entry) { return entry.Exit == exit; });
+    return found != std::end(kExits) ? found->Kind : "failed";
 }

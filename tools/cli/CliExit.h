@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 // What ravuve-cli's exit code tells a script. Each failure also leaves one line on standard
@@ -18,6 +19,14 @@ enum class CliExit : int {
 
 // The word a JSON error object names the exit by.
 const char* ExitKind(CliExit exit);
+
+// Every exit code, in order: its kind and what it tells, for the manual page.
+struct ExitCodeEntry {
+    CliExit Exit;
+    const char* Kind;
+    const char* Meaning;
+};
+std::span<const ExitCodeEntry> ExitCodes();
 
 // A command that cannot be carried out, thrown by value: the exit code and its line.
 struct CliFailure {

@@ -8,10 +8,14 @@
 #include "ReaderName.h"
 #include "TextTable.h"
 #include "device/DevIdent.h"
+#include "link/ManagerCommands.h"
 #include "link/ReaderSettings.h"
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -113,32 +117,114 @@ bool ListsOptions(const OsdpManager& manager, uint32_t key, const ReaderOptions&
     return entry != nullptr && ReaderOptionsOf(*entry) == options;
 }
 
+// What became of one reader in a write of the options to all: the member "outcome" of its
+// record, and the text its line ends with (none for a reader written or offline, which its line
+// already says). A reader is written when it took the options (status 0) and the list, where it
+// could be read again, shows them.
+enum class WriteOutcome { Written, Refused, NotShown, Offline, LinkFailure, NotSent, Joined };
+
+struct OutcomeEntry {
+    WriteOutcome Outcome;
+    const char* Name;
+    const char* Text;
+};
+constexpr OutcomeEntry kOutcomes[] = {
+    {WriteOutcome::Written, "written", ""},
+    {WriteOutcome::Refused, "refused", "; refused the options"},
+    {WriteOutcome::NotShown, "not-shown", "; took the options but the list does not show them"},
+    {WriteOutcome::Offline, "offline", ""},
+    {WriteOutcome::LinkFailure, "link-failure", "; the link failed while the options were written"},
+    {WriteOutcome::NotSent, "not-sent", "; not written: the link had failed"},
+    {WriteOutcome::Joined, "joined", "; not written: it joined the list afterwards"},
+};
+
+const OutcomeEntry& EntryOf(WriteOutcome outcome)
+{
+    return *std::find_if(std::begin(kOutcomes), std::end(kOutcomes),
+                         [outcome](const OutcomeEntry& entry) { return entry.Outcome == outcome; });
+}
+
+// The options block to one reader: the reader's status (0: it took them). Throws the link's
+// failure as WithManager does.
+uint8_t WriteOptionsStatus(DeviceSession& session, int index, const ReaderCfg& block)
+{
+    std::array<uint8_t, 1 + kSettingsBlockSize> payload{kReaderOptionsBlock};
+    std::copy(block.begin(), block.end(), payload.begin() + 1);
+    return session.WithManager([&] {
+        return session.Manager.PassStatus(index, Letter(ReaderCommand::WritePage), payload.data(), payload.size());
+    });
+}
+
+// The window's write to all online readers, one reader after the other, with what became of
+// each: a refusal does not stop the others, a link failure stops the rest. The exit follows the
+// worst: a link failure, then a refusal or a reader whose list does not show what it took.
 CommandResult WriteAllOptions(DeviceSession& session, const CliRequest& request)
 {
     session.ConnectManager();
     const ReaderOptions wanted = Requested(request, {});
-    std::vector<uint32_t> written;
-    for (const ReaderEntry& entry : ListedReaders(session.Manager))
-        if (entry.Online)
-            written.push_back(entry.Key());
     const ReaderCfg block = MakeReaderCfg(wanted);
-    const bool accepted = session.WithManager([&] { return session.Manager.WriteReaderConfigAll(block.data()); });
-    const bool confirmed = session.ReadListUntil([&] {
-        return std::all_of(written.begin(), written.end(),
-                           [&](uint32_t key) { return ListsOptions(session.Manager, key, wanted); });
-    });
+    struct Written {
+        uint32_t Key;
+        WriteOutcome Outcome;
+        uint8_t Status;
+    };
+    std::vector<Written> outcomes;
+    std::optional<CliFailure> linkFailure;
+    const std::span<const ReaderEntry> listed = ListedReaders(session.Manager);
+    for (size_t i = 0; i < listed.size(); ++i) {
+        Written written{listed[i].Key(), WriteOutcome::Offline, kAccepted};
+        if (linkFailure && listed[i].Online) {
+            written.Outcome = WriteOutcome::NotSent;
+        } else if (listed[i].Online) {
+            try {
+                written.Status = WriteOptionsStatus(session, static_cast<int>(i), block);
+                written.Outcome = written.Status == kAccepted ? WriteOutcome::Written : WriteOutcome::Refused;
+            } catch (const CliFailure& failure) {
+                linkFailure = failure;
+                written.Outcome = WriteOutcome::LinkFailure;
+            }
+        }
+        outcomes.push_back(written);
+    }
+    const auto taken = [&](const Written& written) { return written.Outcome == WriteOutcome::Written; };
+    if (!linkFailure) {
+        session.ReadListUntil([&] {
+            return std::all_of(outcomes.begin(), outcomes.end(), [&](const Written& written) {
+                return !taken(written) || ListsOptions(session.Manager, written.Key, wanted);
+            });
+        });
+        for (Written& written : outcomes)
+            if (taken(written) && !ListsOptions(session.Manager, written.Key, wanted))
+                written.Outcome = WriteOutcome::NotShown;
+    }
 
     CommandResult result;
     result.Document = {{"command", "options"}, {"requested", OptionsJson(wanted)}, {"readers", Json::array()}};
+    bool refused = false;
+    bool notShown = false;
     for (const ReaderEntry& entry : ListedReaders(session.Manager)) {
+        const auto found = std::find_if(outcomes.begin(), outcomes.end(),
+                                        [&](const Written& written) { return written.Key == entry.Key(); });
         Json reader = ReaderJson(entry, session.Installation.Firmware());
-        reader["written"] = std::find(written.begin(), written.end(), entry.Key()) != written.end();
-        result.Text += ReaderLine(reader);
+        const WriteOutcome outcome = found != outcomes.end() ? found->Outcome : WriteOutcome::Joined;
+        reader["written"] = outcome == WriteOutcome::Written;
+        reader["outcome"] = EntryOf(outcome).Name;
+        std::string line = ReaderLine(reader);
+        line.insert(line.size() - 1, EntryOf(outcome).Text);
+        if (outcome == WriteOutcome::Refused) {
+            reader["status"] = found->Status;
+            line.insert(line.size() - 1, StatusText(found->Status));
+        }
+        refused = refused || outcome == WriteOutcome::Refused;
+        notShown = notShown || outcome == WriteOutcome::NotShown;
+        result.Text += line;
         result.Document["readers"].push_back(std::move(reader));
     }
-    if (!accepted)
+    if (linkFailure)
+        result.Failure = linkFailure;
+    else if (refused)
         result.Failure = CliFailure{CliExit::Refused, "some online readers refused the options"};
-    else if (!confirmed)
+    else if (notShown)
         result.Failure = CliFailure{CliExit::Refused, "not every reader written lists the options yet"};
     return result;
 }

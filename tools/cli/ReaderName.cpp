@@ -1,6 +1,7 @@
 #include "ReaderName.h"
 
 #include "CliExit.h"
+#include "DecimalNumber.h"
 #include "DeviceFacts.h"
 #include "device/DevIdent.h"
 #include "link/OsdpManager.h"
@@ -8,23 +9,32 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 #include <vector>
 
 namespace {
 
 constexpr char kTypeSeparator = ':';
 
-// A whole decimal 16-bit number, or a 0x-hexadecimal one where `hexAllowed`.
+constexpr int kHexBase = 16;
+
+// A 16-bit number in decimal, as every number on the command line; or, where `hexAllowed` (a
+// type word, which is written in hexadecimal where device types are listed), 0x-hexadecimal.
 std::optional<uint16_t> Number16(const std::string& text, bool hexAllowed)
 {
-    const bool hex = hexAllowed && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* first = text.data() + (hex ? 2 : 0);
-    const char* last = text.data() + text.size();
-    uint16_t value = 0;
-    const auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
-    if (first == last || error != std::errc() || end != last)
+    if (hexAllowed && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        const char* first = text.data() + 2;
+        const char* last = text.data() + text.size();
+        uint16_t value = 0;
+        const auto [end, error] = std::from_chars(first, last, value, kHexBase);
+        if (error != std::errc() || end != last)
+            return std::nullopt;
+        return value;
+    }
+    const std::optional<uint64_t> value = ReadDecimal(text);
+    if (!value || *value > std::numeric_limits<uint16_t>::max())
         return std::nullopt;
-    return value;
+    return static_cast<uint16_t>(*value);
 }
 
 bool SameText(const std::string& a, const std::string& b)
