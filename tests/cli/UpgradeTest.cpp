@@ -144,6 +144,7 @@ TEST(Upgrade, AFailedUpgradeSaysWhyAndIsNoFullBar)
             row.Fault(rig);
             EXPECT_EQ(rig.Run({"--json", "upgrade", row.Target}), row.Exit);
             const json document = rig.Json();
+            ASSERT_TRUE(document.contains("reason")) << document.dump();
             EXPECT_EQ(document["result"], row.Result);
             EXPECT_EQ(document["reason"], row.Message.substr(row.Message.find(": ") + 2));
             const std::string err = rig.Err.str();
