@@ -123,10 +123,11 @@ private:
             result.Document["result"] = refused ? kRefused : kFailed;
             result.Document["reason"] = outcome.Reason;
             result.Document["device"] = nullptr;
-            result.Text = name + (refused ? ": refused its firmware (" : ": the upgrade failed (") + outcome.Reason + ")\n";
-            result.Failure = refused ? CliFailure{CliExit::Refused, "the " + name + " refused its firmware: " + outcome.Reason}
-                                     : CliFailure{CliExit::LinkFailure,
-                                                  "the upgrade of the " + name + " failed: " + outcome.Reason};
+            result.Text =
+                name + (refused ? ": refused its firmware (" : ": the upgrade failed (") + outcome.Reason + ")\n";
+            result.Failure =
+                refused ? CliFailure{CliExit::Refused, "the " + name + " refused its firmware: " + outcome.Reason}
+                        : CliFailure{CliExit::LinkFailure, "the upgrade of the " + name + " failed: " + outcome.Reason};
             return result;
         }
         device.Reconnect();
@@ -257,7 +258,8 @@ private:
     CommandContext& Context;
     DeviceSession Session;
     TerminalProgress View;
-    // The procedures report a failure in an error box; here the outcome they leave tells more.
+    // The procedures report a failure in an error box, kept here from the screen; the outcome
+    // they leave tells more.
     RecordingPresenter Boxes;
     FirmwareUpgrader Upgrader;
 };
