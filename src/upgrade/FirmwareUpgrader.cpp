@@ -185,12 +185,13 @@ bool FirmwareUpgrader::UpgradeOverLink(Link& link, const std::string& deviceLabe
         AwaitRestart();
     } else {
         const std::optional<DevIdent> after = AwaitRestartOf(link);
-        if (after && after->Nr == ident.Nr && after->Type == ident.Type &&
-            after->Soft == FirmwareCatalogue::Version(image)) {
+        const bool same = after && after->Nr == ident.Nr && after->Type == ident.Type;
+        if (same && after->Soft == FirmwareCatalogue::Version(image)) {
             Outcome = UpgradeOutcome{UpgradeOutcome::Kind::Completed, {}, true};
         } else {
-            Outcome.Reason += after ? "; the device then ran Soft " + std::to_string(after->Soft)
-                                    : "; the device did not answer again within its restart time";
+            Outcome.Reason += !after ? "; the device did not answer again within its restart time"
+                              : same ? "; the device then ran Soft " + std::to_string(after->Soft)
+                                     : "; another device answered, Nr " + std::to_string(after->Nr);
             FailUpgrade(image);
         }
     }

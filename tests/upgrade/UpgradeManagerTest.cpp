@@ -209,39 +209,47 @@ TEST(UpgradeManager, ALostLastReplyIsJudgedByTheManagerFoundAfterItsRestart)
 {
     struct Row {
         const char* What;
-        std::function<void(SimManager&)> Fault;
+        std::function<void(ManagerRig&, SimManager& other)> Fault;
         bool Completed;
         uint64_t WaitedMs;  // on the link before the wind-down
         std::string Reason;
     };
     const std::string lost = "table entry: Brak odpowiedzi., rozk: y";
     const Row rows[] = {
-        {"reply corrupted, back at once", [](SimManager& device) { device.Faults().Inject(SimFault::BadCrc, 'y'); },
-         true, 0, ""},
+        {"reply corrupted, back at once",
+         [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::BadCrc, 'y'); }, true, 0, ""},
         {"reply of a wrong length, back at once",
-         [](SimManager& device) { device.Faults().Inject(SimFault::WrongLength, 'y'); }, true, 0, ""},
+         [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::WrongLength, 'y'); }, true, 0, ""},
         {"reply corrupted, back after 1.5 s",
-         [](SimManager& device) {
-             device.Faults().Inject(SimFault::BadCrc, 'y');
-             device.SetRestartMs(1500);
+         [](ManagerRig& rig, SimManager&) {
+             rig.device.Faults().Inject(SimFault::BadCrc, 'y');
+             rig.device.SetRestartMs(1500);
          },
          true, 0, ""},
         {"reply corrupted, back only after 3 s",
-         [](SimManager& device) {
-             device.Faults().Inject(SimFault::BadCrc, 'y');
-             device.SetRestartMs(3000);
+         [](ManagerRig& rig, SimManager&) {
+             rig.device.Faults().Inject(SimFault::BadCrc, 'y');
+             rig.device.SetRestartMs(3000);
          },
          false, 0, lost + "; the device did not answer again within its restart time"},
         {"entry never answered, the old version still runs",
-         [](SimManager& device) { device.Faults().Inject(SimFault::NoReply, 'y', 2); }, false, 2 * 2000,
+         [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::NoReply, 'y', 2); }, false, 2 * 2000,
          lost + "; the device then ran Soft 1"},
-        {"gone with the entry", [](SimManager& device) { device.Faults().Inject(SimFault::UnplugMidExchange, 'y'); },
-         false, 0, lost + "; the device did not answer again within its restart time"},
+        {"reply corrupted, another manager answers while it restarts",
+         [](ManagerRig& rig, SimManager& other) {
+             rig.device.Faults().Inject(SimFault::BadCrc, 'y');
+             rig.device.SetRestartMs(3000);
+             rig.bench.Plug(other);
+         },
+         false, 0, lost + "; another device answered, Nr 201"},
+        {"gone with the entry",
+         [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::UnplugMidExchange, 'y'); }, false, 0, lost + "; the device did not answer again within its restart time"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
+        SimManager other{DevIdent{kNr + 1, kManagerType, 1, kBusSpeed}};
         ManagerRig rig;
-        row.Fault(rig.device);
+        row.Fault(rig, other);
         const uint64_t sleptBefore = rig.clock.TotalSleptMs();
 
         EXPECT_EQ(rig.upgrader.UpgradeManager(rig.manager, kLabel), row.Completed);
