@@ -243,7 +243,8 @@ TEST(UpgradeManager, ALostLastReplyIsJudgedByTheManagerFoundAfterItsRestart)
          },
          false, 0, lost + "; another device answered, Nr 201"},
         {"gone with the entry",
-         [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::UnplugMidExchange, 'y'); }, false, 0, lost + "; the device did not answer again within its restart time"},
+         [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::UnplugMidExchange, 'y'); }, false, 0,
+         lost + "; the device did not answer again within its restart time"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
