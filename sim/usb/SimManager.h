@@ -27,7 +27,8 @@ class SimReader;
 //       any other value is refused;
 //   'Z', 'Y', 'y' feed its firmware receiver; when 'y' completes an upgrade, the manager
 //       restarts once its reply has been read: it drops off the bench and comes back at
-//       the same place in the enumeration, under a new path, running the new version;
+//       the same place in the enumeration, under a new path, running the new version, after
+//       its restart time (RestartMs);
 //   'A', 'S', 'c', 'C', 'u' (pass-through: key, then payload) are forwarded to the reader
 //       with that key, whose reply goes back in a frame of the same form; no such reader, or
 //       one that does not answer, means no reply.
@@ -70,6 +71,10 @@ public:
     int NoOpCount() const { return NoOps; }
     // Restarts after completed upgrades.
     int Restarts() const { return RestartCount; }
+    // How long a restart keeps the manager off the bus before it is listed again; 0 (the
+    // default) brings it back at once.
+    void SetRestartMs(uint32_t milliseconds) { RestartTimeMs = milliseconds; }
+    uint32_t RestartMs() const { return RestartTimeMs; }
     bool IsPowered() const { return Powered; }
 
     // Every OUT transfer it received, byte for byte, whole or not, in order. A manager that
@@ -148,6 +153,7 @@ private:
     std::optional<uint32_t> ClockValue;
     int NoOps = 0;
     int RestartCount = 0;
+    uint32_t RestartTimeMs = 0;
     bool UnplugPending = false;
     bool RestartPending = false;
     uint16_t SoftAfterRestart = 0;

@@ -70,12 +70,23 @@ uint32_t SimUsbBus::InPipeTimeoutOf(const SimManager& manager) const
     return 0;
 }
 
+void SimUsbBus::BringBackRestarted()
+{
+    for (Slot& slot : Slots) {
+        if (slot.AwayUntilMs == 0 || slot.AwayUntilMs > NowMs())
+            continue;
+        slot.AwayUntilMs = 0;
+        slot.Device->PowerUp();
+    }
+}
+
 std::vector<std::string> SimUsbBus::ListInterfacePaths(const UsbGuid& interfaceClass)
 {
     ++Calls;
+    BringBackRestarted();
     std::vector<std::string> paths;
     for (const Slot& slot : Slots)
-        if (slot.Device->Usb().InterfaceGuid == interfaceClass)
+        if (slot.AwayUntilMs == 0 && slot.Device->Usb().InterfaceGuid == interfaceClass)
             paths.push_back(slot.Path);
     return paths;
 }
@@ -83,8 +94,9 @@ std::vector<std::string> SimUsbBus::ListInterfacePaths(const UsbGuid& interfaceC
 BulkPlatform::Handle SimUsbBus::OpenPath(const std::string& path)
 {
     ++Calls;
+    BringBackRestarted();
     const Slot* slot = FindPath(path);
-    if (slot == nullptr || !slot->Device->Usb().Openable)
+    if (slot == nullptr || slot->AwayUntilMs != 0 || !slot->Device->Usb().Openable)
         return kNoHandle;
     const bool held = std::any_of(Files.begin(), Files.end(), [&](const auto& file) { return file.second == path; });
     if (held)
@@ -240,7 +252,10 @@ void SimUsbBus::AfterTransfer(SimManager& manager)
         manager.PowerDown();
         manager.Restarted();
         slot->Path = NewPath();
-        manager.PowerUp();
+        if (manager.RestartMs() == 0)
+            manager.PowerUp();
+        else
+            slot->AwayUntilMs = NowMs() + manager.RestartMs();
         break;
     }
     }

@@ -16,7 +16,8 @@ class SimManager;
 // are listed in plug order, each under a path of its own that a new plug-in never reuses.
 // A path this program holds open is refused on a second open. Handles belong to one plug-in:
 // when the manager is unplugged or restarts, every call on them fails at once and closing
-// them changes nothing.
+// them changes nothing. A restarting manager stays plugged, but is neither listed nor opened,
+// and has no power, for its restart time.
 //
 // Time: a read waits on the clock. With the IN queue empty, or its next transfer not due
 // within the pipe's time-out, the read sleeps the time-out and fails with 0 bytes; otherwise
@@ -67,6 +68,7 @@ private:
     struct Slot {
         SimManager* Device;
         std::string Path;
+        uint64_t AwayUntilMs = 0;  // a restart's end; 0 when the manager is there
     };
     struct Interface {
         Handle File;
@@ -74,6 +76,8 @@ private:
     };
 
     std::string NewPath();
+    // Powers up the restarted managers whose restart time has passed.
+    void BringBackRestarted();
     Slot* FindPath(const std::string& path);
     const Slot* FindDevice(const SimManager& manager) const;
     SimManager* DeviceOfFile(Handle file);

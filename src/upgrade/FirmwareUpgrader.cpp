@@ -1,8 +1,10 @@
 #include "upgrade/FirmwareUpgrader.h"
 
 #include "diag/MsgDlgs.h"
+#include "hid/K17Commands.h"
 #include "hid/VeHID.h"
 #include "hid/VeHIDErr.h"
+#include "link/ManagerCommands.h"
 #include "link/OsdpManager.h"
 #include "link/WUsbErr.h"
 #include "clock/Clock.h"
@@ -10,6 +12,7 @@
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/UpgradeProgressView.h"
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -22,32 +25,65 @@ constexpr int kProgressFull = 100;
 constexpr int kBlocksShare = 50;
 constexpr int kRestartStep = 2;
 constexpr uint32_t kRestartPauseMs = 100;
+constexpr uint64_t kFileTimeTicksPerMs = kFileTimeTicksPerSecond / 1000;
 // A bus reader's bar is all blocks; a short pause lets the full bar be seen.
 constexpr uint32_t kReaderDonePauseMs = 100;
 constexpr int kShiftUpPixels = 110;
 
 constexpr const char* kUpgradeFailed = "Błąd podczas wykonywania upgrade.";
 constexpr const char* kSoftSeparator = ", Soft: ";
+constexpr const char* kHeaderStep = "header";
+constexpr const char* kEntryStep = "table entry";
 
 std::string DeviceLabel(const std::string& label, uint16_t soft) { return label + kSoftSeparator + std::to_string(soft); }
 
 bool IsNewer(const uint8_t* image, uint16_t soft) { return FirmwareCatalogue::Version(image) > soft; }
 
 // How a manager and a K17 upgrade close their link after any attempt, which zeroes the
-// device's identity, and what their link throws.
+// device's identity, and how it is opened again to ask a restarted device who it is.
 void CloseAfterUpgrade(OsdpManager& manager) { manager.CloseManager(); }
 void CloseAfterUpgrade(VeHID& reader) { reader.Close(); }
+bool Reopen(OsdpManager& manager) { return manager.Link(); }
+bool Reopen(VeHID& reader) { return reader.Open(); }
+// Identify fails on a short record of the manager; the K17's link takes one and says so.
+bool IdentityKnown(const OsdpManager&) { return true; }
+bool IdentityKnown(const VeHID& reader) { return reader.IdentityComplete(); }
 
+// What each link throws, how its refusal shows, and the letters of the three steps.
 template <typename Link>
-struct LinkFailure;
+struct UpgradeLink;
 template <>
-struct LinkFailure<OsdpManager> {
-    using Type = WUsbErr;
+struct UpgradeLink<OsdpManager> {
+    using Failure = WUsbErr;
+    static constexpr uint8_t kStart = Letter(ManagerCommand::UpgradeStart);
+    static constexpr uint8_t kBlock = Letter(ManagerCommand::UpgradeBlock);
+    static constexpr uint8_t kFinish = Letter(ManagerCommand::UpgradeFinish);
+    // A status reply other than 0; a reply of another length is a failure of the link.
+    static bool IsRefusal(const WUsbErr& failure) { return failure.Code == wusberr::kNoAck; }
+    static std::string Text(const WUsbErr& failure) { return FormatWUsbErr(failure); }
 };
 template <>
-struct LinkFailure<VeHID> {
-    using Type = VeHIDErr;
+struct UpgradeLink<VeHID> {
+    using Failure = VeHIDErr;
+    static constexpr uint8_t kStart = Letter(K17Command::UpgradeStart);
+    static constexpr uint8_t kBlock = Letter(K17Command::UpgradeBlock);
+    static constexpr uint8_t kFinish = Letter(K17Command::UpgradeFinish);
+    // The reply was not one byte 0. The link's record does not tell a status other than 0
+    // from a status reply of another length; both count as the reader's refusal.
+    static bool IsRefusal(const VeHIDErr& failure) { return failure.Code == vehiderr::kNotAccepted; }
+    static std::string Text(const VeHIDErr& failure) { return FormatVeHIDErr(failure); }
 };
+
+// "<step>: <catalogue text>", the record naming the step's letter where the link left it out.
+template <typename Link, typename Failure>
+std::string FailureReason(const std::string& step, uint8_t letter, Failure failure)
+{
+    if (failure.Cmd == 0)
+        failure.Cmd = letter;
+    return step + ": " + UpgradeLink<Link>::Text(failure);
+}
+
+std::string BlockStep(int index) { return "block " + std::to_string(index); }
 
 }  // namespace
 
@@ -72,35 +108,95 @@ void FirmwareUpgrader::AwaitRestart()
 }
 
 template <typename Link>
+std::optional<DevIdent> FirmwareUpgrader::AwaitRestartOf(Link& link)
+{
+    std::optional<DevIdent> answered;
+    for (int position = kBlocksShare; position <= kProgressFull; position += kRestartStep) {
+        View.SetProgress(position);
+        const uint64_t askedAt = Time.FileTimeUtc();
+        if (!answered && Reopen(link)) {
+            try {
+                link.Identify();
+                if (IdentityKnown(link))
+                    answered = link.Ident;
+            } catch (const typename UpgradeLink<Link>::Failure& failure) {
+                // Still starting: asked again at the next step.
+                link.TraceFailure(failure);
+            }
+            CloseAfterUpgrade(link);
+        }
+        // The question comes out of the step's pause, so that the bar keeps its pace and the
+        // wait its bound. A clock set back meanwhile counts as no time taken.
+        const uint64_t now = Time.FileTimeUtc();
+        const uint64_t takenMs = now > askedAt ? (now - askedAt) / kFileTimeTicksPerMs : 0;
+        if (takenMs < kRestartPauseMs)
+            Time.Sleep(kRestartPauseMs - static_cast<uint32_t>(takenMs));
+    }
+    return answered;
+}
+
+void FirmwareUpgrader::FailUpgrade(const uint8_t* image)
+{
+    Catalogue.Invalidate(image);
+    ErrorBox(kUpgradeFailed);
+}
+
+template <typename Link>
 bool FirmwareUpgrader::UpgradeOverLink(Link& link, const std::string& deviceLabel)
 {
+    using Steps = UpgradeLink<Link>;
     const DevIdent ident = link.Ident;
+    Outcome = UpgradeOutcome{};
     const uint8_t* image = Catalogue.FindImage(ident.Type);
     if (image == nullptr || !IsNewer(image, ident.Soft))
         return false;
     ShowDialog(DeviceLabel(deviceLabel, ident.Soft), image);
 
-    bool result = false;
+    Outcome.Result = UpgradeOutcome::Kind::Completed;
+    bool entryReplyLost = false;
+    std::string step = kHeaderStep;
+    uint8_t letter = Steps::kStart;
     try {
         link.StartUpgrade(image);
         const uint16_t blocks = FirmwareCatalogue::BlockCount(image);
+        letter = Steps::kBlock;
         for (uint16_t i = 0; i < blocks; ++i) {
+            step = BlockStep(i);
             link.WriteBlock(i, FirmwareCatalogue::Block(image, i));
             View.SetProgress(i * kBlocksShare / blocks);
         }
+        step = kEntryStep;
+        letter = Steps::kFinish;
         link.FinishUpgrade(FirmwareCatalogue::DeviceTableEntry(image, ident.Nr));
-        result = true;
-    } catch (const typename LinkFailure<Link>::Type& failure) {
+    } catch (const typename Steps::Failure& failure) {
         link.TraceFailure(failure);
-        Catalogue.Invalidate(image);
-        ErrorBox(kUpgradeFailed);
+        const bool refused = Steps::IsRefusal(failure);
+        Outcome.Result = refused ? UpgradeOutcome::Kind::Refused : UpgradeOutcome::Kind::LinkFailed;
+        Outcome.Reason = FailureReason<Link>(step, letter, failure);
+        // A device that took its entry restarts at once, and its reply may be lost with it.
+        entryReplyLost = !refused && letter == Steps::kFinish;
+        if (!entryReplyLost)
+            FailUpgrade(image);
     }
 
     // The device restarts with its new firmware whatever came of the attempt.
     CloseAfterUpgrade(link);
-    AwaitRestart();
+    if (!entryReplyLost) {
+        AwaitRestart();
+    } else {
+        const std::optional<DevIdent> after = AwaitRestartOf(link);
+        const bool same = after && after->Nr == ident.Nr && after->Type == ident.Type;
+        if (same && after->Soft == FirmwareCatalogue::Version(image)) {
+            Outcome = UpgradeOutcome{UpgradeOutcome::Kind::Completed, {}, true};
+        } else {
+            Outcome.Reason += !after ? "; the device did not answer again within its restart time"
+                              : same ? "; the device then ran Soft " + std::to_string(after->Soft)
+                                     : "; another device answered, Nr " + std::to_string(after->Nr);
+            FailUpgrade(image);
+        }
+    }
     View.CloseView();
-    return result;
+    return Outcome.Result == UpgradeOutcome::Kind::Completed;
 }
 
 bool FirmwareUpgrader::UpgradeManager(OsdpManager& manager, const std::string& deviceLabel)
@@ -112,13 +208,16 @@ bool FirmwareUpgrader::UpgradeK17(VeHID& reader, const std::string& deviceLabel)
 {
     // A short identity record leaves the version unknown (its missing words read 0): writing
     // firmware over it could put an older image on the reader.
-    if (!reader.IdentityComplete())
+    if (!reader.IdentityComplete()) {
+        Outcome = UpgradeOutcome{};
         return false;
+    }
     return UpgradeOverLink(reader, deviceLabel);
 }
 
 bool FirmwareUpgrader::UpgradeReader(OsdpManager& manager, int index)
 {
+    Outcome = UpgradeOutcome{};
     // Only the reader pass calls this, with listed indices; anything else is no reader.
     if (index < 0 || index >= OsdpManager::kMaxReaders)
         return false;
@@ -126,37 +225,47 @@ bool FirmwareUpgrader::UpgradeReader(OsdpManager& manager, int index)
     const uint8_t* image = Catalogue.FindImage(entry.Ident.Type);
     if (image == nullptr || !IsNewer(image, entry.Ident.Soft))
         return true;
-    if (!entry.Online)
+    if (!entry.Online) {
+        Outcome.Result = UpgradeOutcome::Kind::NotOnline;
         return false;
+    }
     ShowDialog(KindLongName(entry.Ident), image);
 
     bool result = false;
+    std::string step = kHeaderStep;
     try {
-        bool accepted = manager.StartReaderUpgrade(index, image) == kReaderAccepted;
-        if (accepted) {
+        uint8_t status = manager.StartReaderUpgrade(index, image);
+        if (status == kReaderAccepted) {
             // The reader takes its whole device table after the firmware blocks.
             const int blocks = FirmwareCatalogue::BlockCount(image) + static_cast<int>(FirmwareCatalogue::kTableBlocks);
             for (int i = 0; i < blocks; ++i) {
                 const uint16_t block = static_cast<uint16_t>(i);
-                if (manager.WriteReaderBlock(index, block, FirmwareCatalogue::Block(image, block)) != kReaderAccepted) {
-                    accepted = false;
+                step = BlockStep(i);
+                status = manager.WriteReaderBlock(index, block, FirmwareCatalogue::Block(image, block));
+                if (status != kReaderAccepted)
                     break;
-                }
                 View.SetProgress(i * kProgressFull / blocks);
             }
         }
-        if (accepted) {
+        if (status == kReaderAccepted) {
+            Outcome.Result = UpgradeOutcome::Kind::Completed;
             View.SetProgress(kProgressFull);
             Time.Sleep(kReaderDonePauseMs);
         } else {
+            // The reader's status byte is no failure of the link; its reason is the catalogue's
+            // text for a status other than 0, with the status itself.
+            Outcome.Result = UpgradeOutcome::Kind::Refused;
+            Outcome.Reason = step + ": " + FormatWUsbErr(WUsbErr{wusberr::kNoAck, Letter(ReaderCommand::Upgrade)}) +
+                             ", status " + std::to_string(status);
             // A refusal is the reader's verdict on the image: do not offer it again this run.
-            Catalogue.Invalidate(image);
-            ErrorBox(kUpgradeFailed);
+            FailUpgrade(image);
         }
         result = true;
     } catch (const WUsbErr& failure) {
         // A link failure says nothing about the image; the next pass may try again.
         manager.TraceFailure(failure);
+        Outcome.Result = UpgradeOutcome::Kind::LinkFailed;
+        Outcome.Reason = step + ": " + FormatWUsbErr(failure);
         ErrorBox(kUpgradeFailed);
         result = false;
     }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "device/DevIdent.h"
+#include "upgrade/UpgradeOutcome.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class Clock;
@@ -18,6 +22,10 @@ public:
 
     // True only when an upgrade ran and completed. After any attempt the link is closed and
     // Ident zeroed; without a newer image nothing is shown and the link is untouched.
+    // When the exchange of the final table entry fails on the link (a refusal is no such
+    // failure), the device may have taken the entry and restarted before its reply came: during
+    // the restart's wind-down the device is looked for again and asked its identity, and the
+    // same device running the new version completes the upgrade (no box, the image kept).
     bool UpgradeManager(OsdpManager& manager, const std::string& deviceLabel);
     // The same for the K17; a reader whose identity record came short has no known version and
     // is offered nothing.
@@ -31,11 +39,20 @@ public:
     // Moves the view up by 110 pixels the first time only.
     void ShiftUpOnce();
 
+    // How the last UpgradeManager, UpgradeK17 or UpgradeReader call ended.
+    const UpgradeOutcome& LastOutcome() const { return Outcome; }
+
 private:
     // Device label, new version, bar at 0; shown, shifted the first time, painted at once.
     void ShowDialog(const std::string& deviceLabel, const uint8_t* image);
     // The second half of the bar in 2-point steps, 100 ms apiece, while the device restarts.
     void AwaitRestart();
+    // The same steps and pauses, the device looked for at each step until it answers; the
+    // identity it answered with, if it did.
+    template <typename Link>
+    std::optional<DevIdent> AwaitRestartOf(Link& link);
+    // The image barred for the run and the error box.
+    void FailUpgrade(const uint8_t* image);
     // The manager's and the K17's upgrade, over the link of either (OsdpManager or VeHID).
     template <typename Link>
     bool UpgradeOverLink(Link& link, const std::string& deviceLabel);
@@ -44,4 +61,5 @@ private:
     FirmwareCatalogue& Catalogue;
     Clock& Time;
     bool UpgradeBoxShifted = false;
+    UpgradeOutcome Outcome;
 };

@@ -5,9 +5,23 @@
 #include "sim/hid/SimK17.h"
 #include "sim/usb/SimManager.h"
 
+#include <functional>
+
 namespace {
 
 using nlohmann::json;
+
+// The manager and the K17 of the starting scene, each reporting Soft 1 below its image's 2.
+void MakeOlder(CliRig& rig)
+{
+    DevIdent manager = rig.Manager().Ident();
+    manager.Soft = 1;
+    rig.Manager().SetIdent(manager);
+    SimK17& k17 = rig.Bench().K17(BenchInstallation::kFirst);
+    DevIdent reader = k17.Ident();
+    reader.Soft = 1;
+    k17.SetIdent(reader);
+}
 
 TEST(Upgrade, ManagerShowsItsProgressAndRunsTheNewVersion)
 {
@@ -98,6 +112,75 @@ TEST(Upgrade, AnOfflineReaderWaits)
     EXPECT_EQ(rig.Run({"upgrade", "reader", "1001"}), 6);
     EXPECT_EQ(rig.Err.str(), "ravuve-cli: VE-H63 1001 is not online; it is upgraded once it is\n");
     EXPECT_EQ(rig.Reader(CliRig::kVeH63).Ident().Soft, 1);
+}
+
+// A refusal by the manager or the K17 is the device's verdict (6), a failure of the link is
+// not (5); either names the step and the link's reason, and the bar never shows 100 % for it.
+TEST(Upgrade, AFailedUpgradeSaysWhyAndIsNoFullBar)
+{
+    struct Row {
+        const char* What;
+        const char* Target;
+        std::function<void(CliRig&)> Fault;
+        int Exit;
+        const char* Result;
+        std::string Message;
+    };
+    const Row rows[] = {
+        {"manager refuses block 5", "manager", [](CliRig& rig) { rig.Manager().Firmware().RefuseBlock(5); }, 6,
+         "refused", "the RaVUVE Manager refused its firmware: block 5: Brak ACK., rozk: Y"},
+        {"K17 refuses the header", "k17", [](CliRig& rig) { rig.Bench().K17(BenchInstallation::kFirst).Refuse('Z'); },
+         6, "refused", "the VE-K17 refused its firmware: header: Brak ACK., rozk: Z"},
+        {"manager never answers block 0", "manager",
+         [](CliRig& rig) { rig.Manager().Faults().Inject(SimFault::NoReply, 'Y', 2); }, 5, "failed",
+         "the upgrade of the RaVUVE Manager failed: block 0: Brak odpowiedzi., rozk: Y"},
+    };
+    for (const Row& row : rows) {
+        for (const bool terminal : {false, true}) {
+            SCOPED_TRACE(std::string(row.What) + (terminal ? ", on a terminal" : ""));
+            CliRig rig;
+            rig.ErrIsTerminal = terminal;
+            MakeOlder(rig);
+            row.Fault(rig);
+            EXPECT_EQ(rig.Run({"--json", "upgrade", row.Target}), row.Exit);
+            const json document = rig.Json();
+            ASSERT_TRUE(document.contains("reason")) << document.dump();
+            EXPECT_EQ(document["result"], row.Result);
+            EXPECT_EQ(document["reason"], row.Message.substr(row.Message.find(": ") + 2));
+            const std::string err = rig.Err.str();
+            EXPECT_EQ(err.substr(err.rfind("ravuve-cli: ")), "ravuve-cli: " + row.Message + "\n");
+            EXPECT_EQ(err.find("100 %"), std::string::npos) << err;
+        }
+    }
+}
+
+// The reply to the final table entry lost while the device took it and restarted: the device
+// found again with the new version completes the upgrade.
+TEST(Upgrade, ALostLastReplyOfADeviceThatTookItIsAnUpgrade)
+{
+    struct Row {
+        const char* Target;
+        std::function<void(CliRig&)> Fault;
+        std::string Text;
+    };
+    const Row rows[] = {
+        {"manager", [](CliRig& rig) { rig.Manager().Faults().Inject(SimFault::BadCrc, 'y'); },
+         "RaVUVE Manager: upgraded from Soft 1, now runs Soft 2\n"},
+        {"k17",
+         [](CliRig& rig) {
+             rig.Bench().K17(BenchInstallation::kFirst).FaultReplyTo('y', SimK17::ReplyFault::BadCrc);
+         },
+         "VE-K17: upgraded from Soft 1, now runs Soft 2\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Target);
+        CliRig rig;
+        MakeOlder(rig);
+        row.Fault(rig);
+        EXPECT_EQ(rig.Run({"upgrade", row.Target}), 0) << rig.Err.str();
+        EXPECT_EQ(rig.Out.str(), row.Text);
+        EXPECT_EQ(CliRig::Lines(rig.Err).back(), "progress 100 %");
+    }
 }
 
 }  // namespace

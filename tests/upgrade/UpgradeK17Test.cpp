@@ -11,6 +11,7 @@
 #include "sim/hid/SimK17.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/FirmwareUpgrader.h"
+#include "upgrade/UpgradeOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,76 @@ TEST(UpgradeK17, FailureInvalidatesTheImageForTheRun)
         EXPECT_EQ(rig.boxes.Boxes.size(), 1u);
         EXPECT_TRUE(rig.reader.IsOpen());
         EXPECT_EQ(rig.k17.RequestCount(), requests);
+    }
+}
+
+// The reply to the table entry lost: the reader found again during the restart's wind-down
+// decides, as for the manager.
+TEST(UpgradeK17, ALostLastReplyIsJudgedByTheReaderFoundAfterItsRestart)
+{
+    struct Row {
+        const char* What;
+        SimK17::ReplyFault Fault;
+        bool Completed;
+        const char* Reason;
+    };
+    const Row rows[] = {
+        {"reply corrupted, restarted", SimK17::ReplyFault::BadCrc, true, ""},
+        {"no reply, the entry taken", SimK17::ReplyFault::NoReply, true, ""},
+        {"gone with the entry", SimK17::ReplyFault::UnplugBeforeGet, false,
+         "table entry: System odmówił raportu HID., rozk: y; the device did not answer again within its restart "
+         "time"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        K17Rig rig;
+        rig.k17.FaultReplyTo('y', row.Fault);
+
+        EXPECT_EQ(rig.upgrader.UpgradeK17(rig.reader, kLabel), row.Completed);
+
+        EXPECT_EQ(ViewEntries(rig.log), ViewEntries(ManagerOrK17Log(kLabel + ", Soft: 1", "2", kBlockProgress, true)));
+        EXPECT_EQ(rig.clock.TotalSleptMs(), 26u * 100u);
+        EXPECT_FALSE(rig.reader.IsOpen());
+        EXPECT_EQ(rig.reader.Ident, DevIdent{});
+        EXPECT_EQ(rig.upgrader.LastOutcome().LastReplyLost, row.Completed);
+        EXPECT_EQ(rig.upgrader.LastOutcome().Reason, row.Reason);
+        if (row.Completed) {
+            EXPECT_TRUE(rig.boxes.Boxes.empty());
+            EXPECT_NE(rig.catalogue.FindImage(kK17Type), nullptr) << "the image stays valid";
+            ASSERT_TRUE(rig.Connect());
+            EXPECT_EQ(rig.reader.Ident.Soft, 2);
+        } else {
+            EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
+            EXPECT_EQ(rig.catalogue.FindImage(kK17Type), nullptr);
+        }
+    }
+}
+
+// A refusal told apart from a failure of the link, with the step and the link's text; the
+// link's record leaves the letter out, the procedure names it.
+TEST(UpgradeK17, TheOutcomeNamesTheStepAndTheReason)
+{
+    struct Row {
+        const char* What;
+        std::function<void(SimK17&)> Fault;
+        UpgradeOutcome::Kind Result;
+        const char* Reason;
+    };
+    const Row rows[] = {
+        {"refuses the header", [](SimK17& k17) { k17.Refuse('Z'); }, UpgradeOutcome::Kind::Refused,
+         "header: Brak ACK., rozk: Z"},
+        {"refuses block 5", [](SimK17& k17) { k17.Firmware().RefuseBlock(5); }, UpgradeOutcome::Kind::Refused,
+         "block 5: Brak ACK., rozk: Y"},
+        {"corrupts its reply to block 0", [](SimK17& k17) { k17.FaultReplyTo('Y', SimK17::ReplyFault::BadCrc); },
+         UpgradeOutcome::Kind::LinkFailed, "block 0: Nieprawidłowa odpowiedź., rozk: Y"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        K17Rig rig;
+        row.Fault(rig.k17);
+        EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
+        EXPECT_EQ(rig.upgrader.LastOutcome().Result, row.Result);
+        EXPECT_EQ(rig.upgrader.LastOutcome().Reason, row.Reason);
     }
 }
 

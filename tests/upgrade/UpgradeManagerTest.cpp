@@ -11,6 +11,7 @@
 #include "sim/usb/SimUsbBus.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/FirmwareUpgrader.h"
+#include "upgrade/UpgradeOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,9 @@ TEST(UpgradeManager, FailureInvalidatesTheImageForTheRun)
         std::function<void(SimManager&)> Fault;
         size_t BlocksSent;
         uint64_t WaitedMs;  // on the link, besides the restart's pauses
+        // A manager still there after its last exchange failed is asked who it is, out of the
+        // first restart pause (the link's drain and 'M').
+        uint32_t FirstPauseMs = 100;
     };
     const Row rows[] = {
         {"refuses the header", [](SimManager& device) { device.Faults().Refuse('Z'); }, 0, 0},
@@ -167,7 +171,7 @@ TEST(UpgradeManager, FailureInvalidatesTheImageForTheRun)
         {"never answers block 0", [](SimManager& device) { device.Faults().Inject(SimFault::NoReply, 'Y', 2); }, 0,
          2 * 2000},
         {"never answers its table entry",
-         [](SimManager& device) { device.Faults().Inject(SimFault::NoReply, 'y', 2); }, kBlocks, 2 * 2000},
+         [](SimManager& device) { device.Faults().Inject(SimFault::NoReply, 'y', 2); }, kBlocks, 2 * 2000, 80},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
@@ -180,7 +184,7 @@ TEST(UpgradeManager, FailureInvalidatesTheImageForTheRun)
 
         const std::vector<int> progress(kBlockProgress.begin(),
                                         kBlockProgress.begin() + static_cast<std::ptrdiff_t>(row.BlocksSent));
-        EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", progress, true));
+        EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", progress, true, row.FirstPauseMs));
         EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
         EXPECT_FALSE(rig.manager.LinkIsOpen());
         EXPECT_EQ(rig.manager.Ident, DevIdent{});
@@ -195,6 +199,120 @@ TEST(UpgradeManager, FailureInvalidatesTheImageForTheRun)
         EXPECT_TRUE(rig.manager.LinkIsOpen());
         EXPECT_TRUE(rig.device.Requests().empty());
     }
+}
+
+// The reply to the table entry lost on its way back: the manager may have taken the entry and
+// restarted before it came. The manager found again during the restart's wind-down decides:
+// the new version completes the upgrade as if the reply had come (no box, the image kept); the
+// old one, or none within the restart time, fails it as before.
+TEST(UpgradeManager, ALostLastReplyIsJudgedByTheManagerFoundAfterItsRestart)
+{
+    struct Row {
+        const char* What;
+        std::function<void(ManagerRig&, SimManager& other)> Fault;
+        bool Completed;
+        uint64_t WaitedMs;  // on the link before the wind-down
+        std::string Reason;
+    };
+    const std::string lost = "table entry: Brak odpowiedzi., rozk: y";
+    const Row rows[] = {
+        {"reply corrupted, back at once",
+         [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::BadCrc, 'y'); }, true, 0, ""},
+        {"reply of a wrong length, back at once",
+         [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::WrongLength, 'y'); }, true, 0, ""},
+        {"reply corrupted, back after 1.5 s",
+         [](ManagerRig& rig, SimManager&) {
+             rig.device.Faults().Inject(SimFault::BadCrc, 'y');
+             rig.device.SetRestartMs(1500);
+         },
+         true, 0, ""},
+        {"reply corrupted, back only after 3 s",
+         [](ManagerRig& rig, SimManager&) {
+             rig.device.Faults().Inject(SimFault::BadCrc, 'y');
+             rig.device.SetRestartMs(3000);
+         },
+         false, 0, lost + "; the device did not answer again within its restart time"},
+        {"entry never answered, the old version still runs",
+         [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::NoReply, 'y', 2); }, false, 2 * 2000,
+         lost + "; the device then ran Soft 1"},
+        {"reply corrupted, another manager answers while it restarts",
+         [](ManagerRig& rig, SimManager& other) {
+             rig.device.Faults().Inject(SimFault::BadCrc, 'y');
+             rig.device.SetRestartMs(3000);
+             rig.bench.Plug(other);
+         },
+         false, 0, lost + "; another device answered, Nr 201"},
+        {"gone with the entry",
+         [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::UnplugMidExchange, 'y'); }, false, 0,
+         lost + "; the device did not answer again within its restart time"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        SimManager other{DevIdent{kNr + 1, kManagerType, 1, kBusSpeed}};
+        ManagerRig rig;
+        row.Fault(rig, other);
+        const uint64_t sleptBefore = rig.clock.TotalSleptMs();
+
+        EXPECT_EQ(rig.upgrader.UpgradeManager(rig.manager, kLabel), row.Completed);
+
+        // The dialog as always, over the restart time: the questions come out of its pauses.
+        EXPECT_EQ(ViewEntries(rig.log), ViewEntries(ManagerOrK17Log(kLabel + ", Soft: 1", "2", kBlockProgress, true)));
+        EXPECT_EQ(rig.clock.TotalSleptMs() - sleptBefore, row.WaitedMs + 26 * 100);
+        EXPECT_FALSE(rig.manager.LinkIsOpen());
+        EXPECT_EQ(rig.manager.Ident, DevIdent{});
+        const UpgradeOutcome& outcome = rig.upgrader.LastOutcome();
+        EXPECT_EQ(outcome.Result, row.Completed ? UpgradeOutcome::Kind::Completed : UpgradeOutcome::Kind::LinkFailed);
+        EXPECT_EQ(outcome.LastReplyLost, row.Completed);
+        EXPECT_EQ(outcome.Reason, row.Reason);
+        if (row.Completed) {
+            EXPECT_TRUE(rig.boxes.Boxes.empty());
+            EXPECT_NE(rig.catalogue.FindImage(kManagerType), nullptr) << "the image stays valid";
+            ASSERT_TRUE(rig.Connect());
+            EXPECT_EQ(rig.manager.Ident.Soft, 2);
+        } else {
+            EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
+            EXPECT_EQ(rig.catalogue.FindImage(kManagerType), nullptr);
+        }
+    }
+}
+
+// What the procedure leaves for a caller that reports more than the box: a refusal told apart
+// from a failure of the link, with the step and the link's catalogue text.
+TEST(UpgradeManager, TheOutcomeNamesTheStepAndTheReason)
+{
+    struct Row {
+        const char* What;
+        std::function<void(SimManager&)> Fault;
+        UpgradeOutcome::Kind Result;
+        const char* Reason;
+    };
+    const Row rows[] = {
+        {"refuses the header", [](SimManager& device) { device.Faults().Refuse('Z'); }, UpgradeOutcome::Kind::Refused,
+         "header: Brak ACK., rozk: Z"},
+        {"refuses block 5", [](SimManager& device) { device.Firmware().RefuseBlock(5); },
+         UpgradeOutcome::Kind::Refused, "block 5: Brak ACK., rozk: Y"},
+        {"refuses its table entry", [](SimManager& device) { device.Faults().Refuse('y'); },
+         UpgradeOutcome::Kind::Refused, "table entry: Brak ACK., rozk: y"},
+        {"never answers block 0", [](SimManager& device) { device.Faults().Inject(SimFault::NoReply, 'Y', 2); },
+         UpgradeOutcome::Kind::LinkFailed, "block 0: Brak odpowiedzi., rozk: Y"},
+        {"answers block 0 with two status bytes", [](SimManager& device) { device.Faults().ReplaceReply('Y', {0, 0}); },
+         UpgradeOutcome::Kind::LinkFailed, "block 0: Nieprawidłowa odpowiedź., rozk: Y"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        ManagerRig rig;
+        row.Fault(rig.device);
+        EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+        EXPECT_EQ(rig.upgrader.LastOutcome().Result, row.Result);
+        EXPECT_EQ(rig.upgrader.LastOutcome().Reason, row.Reason);
+    }
+    ManagerRig rig;
+    EXPECT_TRUE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+    EXPECT_EQ(rig.upgrader.LastOutcome().Result, UpgradeOutcome::Kind::Completed);
+    EXPECT_FALSE(rig.upgrader.LastOutcome().LastReplyLost);
+    ASSERT_TRUE(rig.Connect());
+    EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+    EXPECT_EQ(rig.upgrader.LastOutcome().Result, UpgradeOutcome::Kind::NotNeeded);
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include "sim/usb/SimUsbBus.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/FirmwareUpgrader.h"
+#include "upgrade/UpgradeOutcome.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,41 @@ TEST(UpgradeReader, IndexOutsideTheTableIsNoReader)
     for (int index : {-1, OsdpManager::kMaxReaders})
         EXPECT_FALSE(rig.upgrader.UpgradeReader(rig.manager, index));
     EXPECT_TRUE(rig.log.empty());
+}
+
+// What the procedure leaves for a caller that reports more than the box: the reader's refusal,
+// with the step and its status, told apart from a failure of the link and from a reader that
+// is not online.
+TEST(UpgradeReader, TheOutcomeNamesTheStepAndTheReason)
+{
+    struct Row {
+        const char* What;
+        std::function<void(SimReader&)> Fault;
+        bool Online;
+        UpgradeOutcome::Kind Result;
+        const char* Reason;
+    };
+    const Row rows[] = {
+        {"refuses the header with status 3", [](SimReader& reader) { reader.Faults().Refuse('u', 3); }, true,
+         UpgradeOutcome::Kind::Refused, "header: Brak ACK., rozk: u, status 3"},
+        {"refuses block 5", [](SimReader& reader) { reader.Firmware().RefuseBlock(5); }, true,
+         UpgradeOutcome::Kind::Refused, "block 5: Brak ACK., rozk: u, status 1"},
+        {"never answers the header",
+         [](SimReader& reader) { reader.Faults().Inject(SimFault::NoReply, 'u', SimFaultPlan::kAlways); }, true,
+         UpgradeOutcome::Kind::LinkFailed, "header: Brak odpowiedzi., rozk: u"},
+        {"not online", [](SimReader&) {}, false, UpgradeOutcome::Kind::NotOnline, ""},
+        {"takes it all", [](SimReader&) {}, true, UpgradeOutcome::Kind::Completed, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        BusRig rig;
+        SimReader& reader = rig.AddReader(17, 1, row.Online);
+        ASSERT_TRUE(rig.Connect());
+        row.Fault(reader);
+        rig.upgrader.UpgradeReader(rig.manager, 0);
+        EXPECT_EQ(rig.upgrader.LastOutcome().Result, row.Result);
+        EXPECT_EQ(rig.upgrader.LastOutcome().Reason, row.Reason);
+    }
 }
 
 }  // namespace

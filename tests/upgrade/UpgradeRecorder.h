@@ -52,9 +52,11 @@ private:
 
 // The log of a manager or K17 upgrade that reached its end: shown (shifted on the first
 // showing), the positions set during the blocks, then the restart in 26 steps of 2 with a
-// 100 ms pause after each, and the dialog closed.
+// 100 ms pause after each, and the dialog closed. A device asked who it is during the first
+// step has the time of the question taken out of that step's pause.
 inline UpgradeLog ManagerOrK17Log(const std::string& label, const std::string& version,
-                                  const std::vector<int>& blockProgress, bool firstShowing)
+                                  const std::vector<int>& blockProgress, bool firstShowing,
+                                  uint32_t firstPauseMs = 100)
 {
     UpgradeLog log{"show " + label + " | " + version};
     if (firstShowing)
@@ -64,10 +66,20 @@ inline UpgradeLog ManagerOrK17Log(const std::string& label, const std::string& v
         log.push_back("progress " + std::to_string(position));
     for (int position = 50; position <= 100; position += 2) {
         log.push_back("progress " + std::to_string(position));
-        log.push_back("sleep 100");
+        log.push_back("sleep " + std::to_string(position == 50 ? firstPauseMs : 100));
     }
     log.push_back("close");
     return log;
+}
+
+// The log without its pauses: what the view was shown.
+inline UpgradeLog ViewEntries(const UpgradeLog& log)
+{
+    UpgradeLog shown;
+    for (const std::string& entry : log)
+        if (entry.rfind("sleep ", 0) != 0)
+            shown.push_back(entry);
+    return shown;
 }
 
 inline const RecordingPresenter::Box kUpgradeFailedBox{"Błąd podczas wykonywania upgrade.", MsgKind::Error};

@@ -14,6 +14,8 @@ void TerminalProgress::ShowUpgrade(const std::string& deviceLabel, const std::st
 {
     Position = 0;
     LastLine = -1;
+    Shown = true;
+    FullPending = false;
     Out << "upgrade: " << deviceLabel << " to version " << newVersion << '\n';
     Draw();
 }
@@ -22,17 +24,32 @@ void TerminalProgress::ShiftUp(int) {}
 
 void TerminalProgress::SetProgress(int position)
 {
-    Position = std::clamp(position, 0, kFull);
+    const int clamped = std::clamp(position, 0, kFull);
+    if (clamped == kFull) {
+        FullPending = true;
+        return;
+    }
+    Position = clamped;
     Draw();
 }
 
 void TerminalProgress::Repaint() { Out.flush(); }
 
-void TerminalProgress::CloseView()
+void TerminalProgress::CloseView() { Out.flush(); }
+
+void TerminalProgress::Conclude(bool completed)
 {
+    if (!Shown)
+        return;
+    if (completed && FullPending) {
+        Position = kFull;
+        Draw();
+    }
     if (Terminal)
         Out << '\n';
     Out.flush();
+    Shown = false;
+    FullPending = false;
 }
 
 void TerminalProgress::Draw()

@@ -12,6 +12,7 @@
 #include "diag/RecordingPresenter.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/FirmwareUpgrader.h"
+#include "upgrade/UpgradeOutcome.h"
 
 #include <algorithm>
 #include <functional>
@@ -26,6 +27,8 @@ constexpr uint8_t kUnaddressed = 0xFF;
 // The device label the window's K17 upgrade shows.
 constexpr const char* kK17UpgradeLabel = "Czytnik klawiaturowy VE-K17";
 constexpr const char* kUpgraded = "upgraded";
+constexpr const char* kRefused = "refused";
+constexpr const char* kFailed = "failed";
 
 // How one reader's upgrade went, and what it now runs.
 struct ReaderOutcome {
@@ -33,6 +36,8 @@ struct ReaderOutcome {
     uint32_t Key = 0;
     std::string Result;
     std::optional<int> To;
+    // The step and the link's text of a refusal or a link failure.
+    std::string Reason;
     std::optional<CliFailure> Failure;
 };
 
@@ -108,11 +113,21 @@ private:
         const int to = FirmwareCatalogue::Version(image);
         result.Document["from"] = before.Soft;
         result.Document["to"] = to;
-        if (!device.Carry()) {
-            result.Document["result"] = "failed";
+        const bool upgraded = device.Carry();
+        View.Conclude(upgraded);
+        if (!upgraded) {
+            // A refusal of the header, a block or the table entry is the device's verdict on
+            // the image; anything else is the link's failure.
+            const UpgradeOutcome& outcome = Upgrader.LastOutcome();
+            const bool refused = outcome.Result == UpgradeOutcome::Kind::Refused;
+            result.Document["result"] = refused ? kRefused : kFailed;
+            result.Document["reason"] = outcome.Reason;
             result.Document["device"] = nullptr;
-            result.Text = name + ": the upgrade failed\n";
-            result.Failure = CliFailure{CliExit::LinkFailure, "the upgrade of the " + name + " failed"};
+            result.Text =
+                name + (refused ? ": refused its firmware (" : ": the upgrade failed (") + outcome.Reason + ")\n";
+            result.Failure =
+                refused ? CliFailure{CliExit::Refused, "the " + name + " refused its firmware: " + outcome.Reason}
+                        : CliFailure{CliExit::LinkFailure, "the upgrade of the " + name + " failed: " + outcome.Reason};
             return result;
         }
         device.Reconnect();
@@ -157,6 +172,8 @@ private:
                                                                    std::to_string(*outcome.To) + " after its upgrade"};
             Json record = {{"reader", outcome.Before}, {"result", outcome.Result}};
             record["to"] = outcome.To ? Json(*outcome.To) : Json(nullptr);
+            if (!outcome.Reason.empty())
+                record["reason"] = outcome.Reason;
             record["now"] = now;
             table.Add({std::to_string(outcome.Before["nr"].get<int>()), outcome.Before["model"].get<std::string>(),
                        outcome.Result, std::to_string(outcome.Before["soft"].get<int>()),
@@ -188,13 +205,16 @@ private:
             outcome.Failure = CliFailure{CliExit::Refused, name + " is not online; it is upgraded once it is"};
             return outcome;
         }
-        // A refusal by the reader ends its upgrade with the procedure's error box, and true.
-        const size_t boxes = Boxes.Boxes.size();
-        if (!Upgrader.UpgradeReader(Session.Manager, index)) {
-            outcome.Result = "failed";
-            outcome.Failure = CliFailure{CliExit::LinkFailure, "the link failed during the upgrade of " + name};
-        } else if (Boxes.Boxes.size() > boxes) {
-            outcome.Result = "refused";
+        const bool ended = Upgrader.UpgradeReader(Session.Manager, index);
+        const UpgradeOutcome& result = Upgrader.LastOutcome();
+        View.Conclude(result.Result == UpgradeOutcome::Kind::Completed);
+        outcome.Reason = result.Reason;
+        if (!ended) {
+            outcome.Result = kFailed;
+            outcome.Failure = CliFailure{CliExit::LinkFailure,
+                                         "the link failed during the upgrade of " + name + ": " + result.Reason};
+        } else if (result.Result == UpgradeOutcome::Kind::Refused) {
+            outcome.Result = kRefused;
             outcome.Failure = CliFailure{CliExit::Refused, name + " refused its firmware"};
         } else {
             outcome.Result = kUpgraded;
@@ -238,7 +258,8 @@ private:
     CommandContext& Context;
     DeviceSession Session;
     TerminalProgress View;
-    // The procedures report a failure in an error box; here it is only counted.
+    // The procedures report a failure in an error box, kept here from the screen; the outcome
+    // they leave tells more.
     RecordingPresenter Boxes;
     FirmwareUpgrader Upgrader;
 };
