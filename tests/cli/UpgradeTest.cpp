@@ -87,7 +87,7 @@ TEST(Upgrade, ThePassReportsEveryReader)
     EXPECT_EQ(readers[1]["result"], "refused");
     EXPECT_EQ(readers[1]["now"]["soft"], 1);
     EXPECT_EQ(readers[2]["result"], "no-image");
-    EXPECT_EQ(rig.Err.str().substr(rig.Err.str().rfind("ravuve-cli: ")), "ravuve-cli: VE-H66 1002 refused its firmware\n");
+    EXPECT_EQ(rig.Err.str().substr(rig.Err.str().rfind("ravuve-cli: ")), "ravuve-cli: VE-H66 1002 refused its firmware: header: Brak ACK., rozk: u, status 1\n");
 }
 
 // As in the window, a reader that reports address 255 gets address 0 before any upgrade.

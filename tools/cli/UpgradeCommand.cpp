@@ -215,7 +215,7 @@ private:
                                          "the link failed during the upgrade of " + name + ": " + result.Reason};
         } else if (result.Result == UpgradeOutcome::Kind::Refused) {
             outcome.Result = kRefused;
-            outcome.Failure = CliFailure{CliExit::Refused, name + " refused its firmware"};
+            outcome.Failure = CliFailure{CliExit::Refused, name + " refused its firmware: " + result.Reason};
         } else {
             outcome.Result = kUpgraded;
         }
