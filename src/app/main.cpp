@@ -149,14 +149,10 @@ int main(int argc, char* argv[])
         ->needs(traceOption);
     if (const std::optional<int> exitCode = ReadCommandLine(commandLine, argc, argv))
         return *exitCode;
-    if (const std::optional<std::string> missing = MissingDisplay()) {
-        std::cerr << kProgramName << ": " << *missing << "\n";
-        return kStartFailed;
-    }
 
-    // The trace is opened before any window. One that cannot be opened, or not even begun,
-    // ends the program; one another program is writing is told of in a box, and the window
-    // opens without a trace.
+    // The trace is opened before anything else, display or window. One that cannot be opened,
+    // or not even begun, ends the program; one another program is writing is told of in a
+    // box, and the window opens without a trace.
     SystemClock clock;
     std::unique_ptr<RotatingTraceFile> traceOutput;
     std::optional<TraceFile> trace;
@@ -180,6 +176,10 @@ int main(int argc, char* argv[])
         }
     }
 
+    if (const std::optional<std::string> missing = MissingDisplay()) {
+        std::cerr << kProgramName << ": " << *missing << "\n";
+        return kStartFailed;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QString());
     QtMessagePresenter presenter;
