@@ -135,12 +135,7 @@ int main(int argc, char* argv[])
                 std::to_string(TraceOptions::kDefaultLimitMegabytes) + ")")
         ->type_name("MB")
         ->check(CLI::Validator(
-            [](std::string& text) {
-                return TraceLimitOfText(text) ? std::string()
-                                              : "MB must be decimal digits, " +
-                                                    std::to_string(TraceOptions::kMinLimitMegabytes) + " to " +
-                                                    std::to_string(TraceOptions::kMaxLimitMegabytes);
-            },
+            [](std::string& text) { return TraceLimitOfText(text) ? std::string() : TraceLimitRule(); },
             ""))
         ->needs(traceOption);
     commandLine

@@ -16,3 +16,9 @@ std::optional<uint64_t> TraceLimitOfText(const std::string& text)
         return std::nullopt;
     return megabytes * TraceOptions::kBytesPerMegabyte;
 }
+
+std::string TraceLimitRule()
+{
+    return "MB must be decimal digits, " + std::to_string(TraceOptions::kMinLimitMegabytes) + " to " +
+           std::to_string(TraceOptions::kMaxLimitMegabytes);
+}

@@ -9,8 +9,10 @@ struct TraceOptions {
     static constexpr uint64_t kBytesPerMegabyte = 1000000;
     // A trace file that would grow past its limit is put aside as FILE.1 (replacing the one
     // before) and begun anew, so that a trace left running holds at most twice the limit on
-    // disk. 16 MB hold more than three hours of the idle window with 32 readers on the bus.
-    static constexpr uint64_t kDefaultLimitMegabytes = 16;
+    // disk. The idle window writes about 9 MB an hour with the six readers of the bench's
+    // starting scene and 32 MB an hour with 32 readers (mostly the reader list of every tick):
+    // 50 MB hold an hour and a half of the fullest bus, over five hours of the starting scene.
+    static constexpr uint64_t kDefaultLimitMegabytes = 50;
     static constexpr uint64_t kMinLimitMegabytes = 1;
     static constexpr uint64_t kMaxLimitMegabytes = 100000;
 
@@ -24,3 +26,5 @@ struct TraceOptions {
 // The limit in bytes that `text` gives in megabytes: decimal digits only, from
 // kMinLimitMegabytes to kMaxLimitMegabytes. Empty for anything else.
 std::optional<uint64_t> TraceLimitOfText(const std::string& text);
+// What a command line says of a limit TraceLimitOfText refuses.
+std::string TraceLimitRule();

@@ -241,7 +241,7 @@ TEST(TraceFile, AFailedWriteEndsTheTraceAndIsToldOnce)
 // The limit of either program's --trace-limit: megabytes in decimal digits only.
 TEST(TraceOptions, TheLimitIsMegabytesInDecimalDigits)
 {
-    EXPECT_EQ(TraceOptions().LimitBytes, 16'000'000u);
+    EXPECT_EQ(TraceOptions().LimitBytes, 50'000'000u);
     EXPECT_EQ(TraceLimitOfText("1"), 1'000'000u);
     EXPECT_EQ(TraceLimitOfText("16"), 16'000'000u);
     EXPECT_EQ(TraceLimitOfText("010"), 10'000'000u);
