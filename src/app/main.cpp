@@ -1,14 +1,18 @@
 // ravuve-config: the tool on the real devices. Without arguments it opens the window; it keeps
 // no state of its own, and everything it shows comes from the devices. The command line is read
-// before Qt starts, so that --version and --help answer without a display. --trace FILE writes
-// the traffic of both links to FILE as it goes (TraceFile), for a fault report.
+// before Qt starts, so that --version and --help answer without a display, and without one the
+// program says so and ends instead of letting Qt abort. --trace FILE writes the traffic of both
+// links to FILE as it goes (TraceFile), for a fault report: under its lock, within its limit.
 #include "BuildSettings.h"
 #include "app/TMainWin.h"
 #include "diag/MsgDlgs.h"
 #include "diag/ui/QtMessagePresenter.h"
 #include "platform/PlatformBackends.h"
 #include "platform/SystemClock.h"
+#include "trace/RotatingTraceFile.h"
 #include "trace/TraceFile.h"
+#include "trace/TraceFileError.h"
+#include "trace/TraceOptions.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
@@ -17,14 +21,16 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,15 +59,61 @@ std::optional<int> ReadCommandLine(CLI::App& commandLine, int argc, char* argv[]
     return std::nullopt;
 }
 
-// The trace file, opened before any window; nothing when it cannot be written (said on
-// standard error).
-std::unique_ptr<std::ofstream> OpenTraceFile(const std::string& path)
+std::string Environment(const char* name)
 {
-    auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
-    if (*file)
-        return file;
-    std::cerr << kProgramName << ": cannot write the trace file " << path << ": " << std::strerror(errno) << "\n";
-    return nullptr;
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// Why no window can be shown, told before Qt is started, since Qt aborts where it finds no
+// display; empty when it may find one. Qt tries the platform plugins QT_QPA_PLATFORM lists
+// (NAME or NAME:ARGUMENTS, parted by ';'); without it, on Linux and the other X11 systems, it
+// takes the session's (XDG_SESSION_TYPE: wayland, except under GNOME, or x11), falling back to
+// xcb. xcb needs DISPLAY and a wayland plugin WAYLAND_DISPLAY; any other plugin (offscreen,
+// vnc, eglfs, the Windows and macOS ones) is left to Qt.
+std::optional<std::string> MissingDisplay()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    std::vector<std::string> plugins;
+    std::istringstream listed(Environment("QT_QPA_PLATFORM"));
+    for (std::string entry; std::getline(listed, entry, ';');)
+        plugins.push_back(entry.substr(0, entry.find(':')));
+    if (plugins.empty()) {
+        std::string desktops = Environment("XDG_CURRENT_DESKTOP") + Environment("XDG_SESSION_DESKTOP");
+        std::transform(desktops.begin(), desktops.end(), desktops.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (Environment("XDG_SESSION_TYPE") == "wayland" && desktops.find("gnome") == std::string::npos)
+            plugins.push_back("wayland");
+        plugins.push_back("xcb");
+    }
+    std::vector<std::string> unset;
+    for (const std::string& plugin : plugins) {
+        const char* needed = plugin == "xcb" ? "DISPLAY" : plugin.rfind("wayland", 0) == 0 ? "WAYLAND_DISPLAY" : nullptr;
+        if (needed == nullptr || !Environment(needed).empty())
+            return std::nullopt;
+        if (std::find(unset.begin(), unset.end(), needed) == unset.end())
+            unset.emplace_back(needed);
+    }
+    std::string names;
+    for (const std::string& name : unset)
+        names += (names.empty() ? "" : ", ") + name;
+    return "no display to open the window on (" + names + " not set)";
+#else
+    return std::nullopt;
+#endif
+}
+
+// The box that tells of a trace that another program is writing.
+std::string HeldTraceText(const std::string& path)
+{
+    return "Plik śladu " + path + " zapisuje już inny program. RaVUVE Config działa bez zapisu śladu.";
+}
+
+// The box that tells of a trace that could not be written further.
+std::string FailedTraceText(const std::string& path, const std::string& reason)
+{
+    return "Nie można zapisać pliku śladu " + path + " (" + reason +
+           "). Ślad kończy się w tym miejscu; RaVUVE Config działa dalej bez niego.";
 }
 
 }  // namespace
@@ -72,29 +124,77 @@ int main(int argc, char* argv[])
     commandLine.set_version_flag("--version", std::string(kProgramName) + " " + RAVUVE_VERSION_TEXT,
                                  "Print the version and exit");
     std::string tracePath;
+    TraceOptions traceOptions;
     CLI::Option* traceOption =
         commandLine.add_option("--trace", tracePath, "Write every frame of both links to FILE, for a fault report")
             ->type_name("FILE");
+    commandLine
+        .add_option_function<std::string>(
+            "--trace-limit", [&traceOptions](const std::string& text) { traceOptions.LimitBytes = *TraceLimitOfText(text); },
+            "Begin FILE anew before it passes MB megabytes, keeping the one before as FILE.1 (default " +
+                std::to_string(TraceOptions::kDefaultLimitMegabytes) + ")")
+        ->type_name("MB")
+        ->check(CLI::Validator(
+            [](std::string& text) { return TraceLimitOfText(text) ? std::string() : TraceLimitRule(); },
+            ""))
+        ->needs(traceOption);
+    commandLine
+        .add_flag("--trace-empty-reads", traceOptions.EmptyReads,
+                  "Write also the reads that brought nothing while no reply was awaited")
+        ->needs(traceOption);
     if (const std::optional<int> exitCode = ReadCommandLine(commandLine, argc, argv))
         return *exitCode;
-    std::unique_ptr<std::ofstream> traceFile;
-    if (traceOption->count() > 0 && !(traceFile = OpenTraceFile(tracePath)))
-        return kStartFailed;
 
+    // The trace is opened before anything else, display or window. One that cannot be opened,
+    // or not even begun, ends the program; one another program is writing is told of in a
+    // box, and the window opens without a trace.
+    SystemClock clock;
+    std::unique_ptr<RotatingTraceFile> traceOutput;
+    std::optional<TraceFile> trace;
+    bool traceHeld = false;
+    if (traceOption->count() > 0) {
+        try {
+            traceOutput = std::make_unique<RotatingTraceFile>(tracePath, traceOptions.LimitBytes);
+        } catch (const TraceFileError& refused) {
+            std::cerr << kProgramName << ": " << refused.what() << "\n";
+            if (refused.What != TraceFileError::Kind::HeldByAnother)
+                return kStartFailed;
+            traceHeld = true;
+        }
+    }
+    if (traceOutput) {
+        trace.emplace(*traceOutput, clock, std::string(kProgramName) + " " + RAVUVE_VERSION_TEXT,
+                      traceOptions.EmptyReads);
+        if (trace->Failure()) {
+            std::cerr << kProgramName << ": " << *trace->Failure() << "\n";
+            return kStartFailed;
+        }
+    }
+
+    if (const std::optional<std::string> missing = MissingDisplay()) {
+        std::cerr << kProgramName << ": " << *missing << "\n";
+        return kStartFailed;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QString());
     QtMessagePresenter presenter;
     SetMessagePresenter(&presenter);
+    if (traceHeld)
+        InfoBox(HeldTraceText(tracePath));
+    if (trace) {
+        // Told once, in the middle of the exchange whose line failed: the poll is off then,
+        // as for every box.
+        trace->OnFailure([&](const std::string& message) {
+            std::cerr << kProgramName << ": " << message << "\n";
+            InfoBox(FailedTraceText(tracePath, traceOutput->FailureReason()));
+        });
+    }
     try {
         // A device that is there but may not be opened is told of in a box; the poll step that
         // meets it runs with the poll timer off until the box is closed.
         const auto tellRefusal = [](const std::string& text) { InfoBox(text); };
         const auto bulk = CreateBulkPlatform(tellRefusal);
         const auto hid = CreateHidPlatform(tellRefusal);
-        SystemClock clock;
-        std::optional<TraceFile> trace;
-        if (traceFile)
-            trace.emplace(*traceFile, clock, std::string(kProgramName) + " " + RAVUVE_VERSION_TEXT);
         TMainWin mainWin({*bulk, *hid, clock, StoredFirmware(), trace ? static_cast<TraceSet&>(*trace) : TraceSink});
         TUpgradeInfoBx upgradeInfoBx(&mainWin);
         mainWin.SetUpgradeView(upgradeInfoBx);

@@ -1,32 +1,55 @@
 #pragma once
 
 #include "diag/TraceSet.h"
+#include "trace/StreamTraceOutput.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
 class Clock;
+class TraceOutput;
 
-// A sink that writes the traffic of both links to a stream, one line a transfer or remark in
-// the format of TraceLine.h, each line flushed as it is written, so that a trace ends with the
-// last transfer before a fault. It starts with one comment line ('#'): the program and the
-// fields. Each link reports to a channel of its own (ForLink); the sink itself stays silent,
-// as the base is, for a caller that does not name its link.
+// A sink that writes the traffic of both links to a trace output, one line a transfer or
+// remark in the format of TraceLine.h, each line handed on as it is written, so that a trace
+// ends with the last transfer before a fault. Every file of the trace starts with one comment
+// line ('#'): the program and the fields; so does a file begun anew past the output's bound.
+// Each link reports to a channel of its own (ForLink); the sink itself stays silent, as the
+// base is, for a caller that does not name its link.
+//
+// A read that brought nothing is written only where the link awaited a reply (its last line
+// was a request), unless empty reads are asked for: the pushed-event fetch finds none on every
+// tick, and those lines would be a third of the trace.
+//
+// The first write that fails ends the trace: nothing more is written, Failure() says why, and
+// the one told of failures (OnFailure) hears it once. The program runs on without the trace.
 //
 // The bytes of a transfer are read no further than the transfer holds: a bulk transfer at
 // most one frame buffer; an HID request its frame; an HID reply, whose count is the frame's
 // own length field, unchecked, at most the bytes that follow the report ID.
 class TraceFile : public TraceSet {
 public:
-    // `program`: the name and version that head the trace.
-    TraceFile(std::ostream& out, Clock& clock, const std::string& program);
+    // `program`: the name and version that head the trace. The output must outlive the sink.
+    TraceFile(TraceOutput& output, Clock& clock, const std::string& program, bool emptyReads = false);
+    // A trace written to a stream, without a bound.
+    TraceFile(std::ostream& out, Clock& clock, const std::string& program, bool emptyReads = false);
     TraceFile(const TraceFile&) = delete;
     TraceFile& operator=(const TraceFile&) = delete;
 
     TraceSet& ForLink(TraceLink link) override;
 
+    // The message of the write that failed, "cannot write the trace file PATH: REASON…";
+    // empty while every line has been written.
+    const std::optional<std::string>& Failure() const { return FailureMessage; }
+    // `told` hears the failure once, when it happens; it may show a message box.
+    void OnFailure(std::function<void(const std::string& message)> told) { Told = std::move(told); }
+
 private:
+    TraceFile(std::unique_ptr<StreamTraceOutput> stream, Clock& clock, const std::string& program, bool emptyReads);
+
     class Channel : public TraceSet {
     public:
         Channel(TraceFile& file, TraceLink link) : File(file), Link(link) {}
@@ -37,12 +60,23 @@ private:
     private:
         TraceFile& File;
         TraceLink Link;
+        // The link's last transfer was a request: a read now is the wait for its reply.
+        bool AwaitingReply = false;
     };
 
     void WriteLine(const std::string& line);
+    void Fail();
 
-    std::ostream& Out;
+    // Where the stream constructor's output lives.
+    std::unique_ptr<StreamTraceOutput> StreamOutput;
+    TraceOutput& Output;
     Clock& Time;
+    const std::string Header;
+    const bool EmptyReads;
+    // A line has been written: a failure now cuts the trace short.
+    bool Begun = false;
+    std::optional<std::string> FailureMessage;
+    std::function<void(const std::string&)> Told;
     Channel Manager{*this, TraceLink::Manager};
     Channel K17{*this, TraceLink::K17};
 };

@@ -1,6 +1,9 @@
 // The traffic trace: its line format over literal frames, and the sink that writes both links.
+#include "FillingBuffer.h"
+#include "trace/StreamTraceOutput.h"
 #include "trace/TraceFile.h"
 #include "trace/TraceLine.h"
+#include "trace/TraceOptions.h"
 
 #include "hid/K17Ids.h"
 #include "hid/VeHID.h"
@@ -130,7 +133,8 @@ TEST(TraceFile, HidReplyIsReadNoFurtherThanItsReport)
     EXPECT_EQ(lines[2].size(), std::string("2024-01-01T00:00:00.000Z k17 in CD:M bad-length 62").size() + 62 * 3);
 }
 
-// The manager link's transfers, the drain's empty read first, and a failure's reason.
+// The manager link's transfers, the drain's empty read first (empty reads asked for), and a
+// failure's reason.
 TEST(TraceFile, ManagerLinkTracesEveryTransfer)
 {
     VirtualClock clock;
@@ -138,7 +142,7 @@ TEST(TraceFile, ManagerLinkTracesEveryTransfer)
     SimManager device(DevIdent{0x1201, 0x003F, 2, 576}, u"1201");
     bus.Plug(device);
     std::ostringstream out;
-    TraceFile file(out, clock, "test 1.0");
+    TraceFile file(out, clock, "test 1.0", true);
     OsdpManager manager(ManagerInterfaceGuid(), file, bus, clock);
     ASSERT_TRUE(manager.Link());
     manager.Identify();
@@ -154,6 +158,96 @@ TEST(TraceFile, ManagerLinkTracesEveryTransfer)
                                     "72 A6",
                                     "2024-01-01T00:00:00.020Z manager note Brak odpowiedzi., rozk: N",
                                 }));
+}
+
+struct EmptyReadsCase {
+    const char* Name;
+    bool EmptyReads;
+    std::vector<std::string> Expected;
+};
+void PrintTo(const EmptyReadsCase& row, std::ostream* out) { *out << row.Name; }
+
+class EmptyReads : public testing::TestWithParam<EmptyReadsCase> {};
+
+// The drain and the pushed-event fetch read an empty pipe on every tick; a read that brings
+// nothing after a request is a missing reply. Each link keeps its own account.
+TEST_P(EmptyReads, CostALineWhereAReplyWasAwaitedOrWhereAskedFor)
+{
+    VirtualClock clock;
+    std::ostringstream out;
+    TraceFile file(out, clock, "test 1.0", GetParam().EmptyReads);
+    TraceSet& manager = file.ForLink(TraceLink::Manager);
+    TraceSet& k17 = file.ForLink(TraceLink::K17);
+    const Bytes request = {0x05, 0x00, 0x4D, 0xA1, 0xF4};
+    const Bytes reply = {0x06, 0x00, 0xEE, 0x00, 0x4D, 0x0C};
+    manager.TraceData(TraceSet::kFromDevice, 0, nullptr, 0, TraceSet::kTraceClass);  // the drain
+    manager.TraceData(TraceSet::kToDevice, 5, request.data(), 0, TraceSet::kTraceClass);
+    k17.TraceData(TraceSet::kToDevice, 5, request.data(), 0, TraceSet::kTraceClass);
+    manager.TraceData(TraceSet::kFromDevice, 0, nullptr, 0, TraceSet::kTraceClass);  // no reply
+    manager.TraceData(TraceSet::kToDevice, 5, request.data(), 0, TraceSet::kTraceClass);
+    manager.TraceData(TraceSet::kFromDevice, 6, reply.data(), 0, TraceSet::kTraceClass);
+    manager.TraceData(TraceSet::kFromDevice, 0, nullptr, 0, TraceSet::kTraceClass);  // no event
+    k17.TraceData(TraceSet::kFromDevice, 0, request.data(), 0, TraceSet::kTraceClass);  // length field 0
+
+    std::vector<std::string> expected = {"# test 1.0 traffic trace: time link direction command check count bytes"};
+    for (const std::string& line : GetParam().Expected)
+        expected.push_back("2024-01-01T00:00:00.000Z " + line);
+    EXPECT_EQ(TextLines(out.str()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, EmptyReads,
+    testing::Values(EmptyReadsCase{"by default",
+                                   false,
+                                   {"manager out 4D:M ok 5 05 00 4D A1 F4", "k17 out 4D:M ok 5 05 00 4D A1 F4",
+                                    "manager in -- empty 0", "manager out 4D:M ok 5 05 00 4D A1 F4",
+                                    "manager in EE:n ok 6 06 00 EE 00 4D 0C", "k17 in -- empty 0"}},
+                    EmptyReadsCase{"asked for",
+                                   true,
+                                   {"manager in -- empty 0", "manager out 4D:M ok 5 05 00 4D A1 F4",
+                                    "k17 out 4D:M ok 5 05 00 4D A1 F4", "manager in -- empty 0",
+                                    "manager out 4D:M ok 5 05 00 4D A1 F4", "manager in EE:n ok 6 06 00 EE 00 4D 0C",
+                                    "manager in -- empty 0", "k17 in -- empty 0"}}));
+
+// The first write that fails ends the trace: told once, then nothing more is written, and the
+// links go on.
+TEST(TraceFile, AFailedWriteEndsTheTraceAndIsToldOnce)
+{
+    VirtualClock clock;
+    const std::string header = "# test 1.0 traffic trace: time link direction command check count bytes\n";
+    const std::string note = "2024-01-01T00:00:00.000Z manager note one\n";
+    FillingBuffer disk(header.size() + note.size() + 10);
+    std::ostream stream(&disk);
+    StreamTraceOutput output(stream, "fault.trace");
+    TraceFile file(output, clock, "test 1.0");
+    std::vector<std::string> told;
+    file.OnFailure([&told](const std::string& message) { told.push_back(message); });
+    EXPECT_FALSE(file.Failure());
+
+    for (const char* text : {"one", "two", "three"})
+        file.ForLink(TraceLink::Manager).TraceText(text);
+    stream.clear();
+    file.ForLink(TraceLink::K17).TraceText("four");
+
+    const std::string expected =
+        "cannot write the trace file fault.trace: the stream refused the write; the trace ends with the line before";
+    EXPECT_EQ(told, std::vector<std::string>{expected});
+    ASSERT_TRUE(file.Failure());
+    EXPECT_EQ(*file.Failure(), expected);
+    EXPECT_EQ(disk.Taken.substr(0, header.size() + note.size()), header + note);
+    EXPECT_EQ(disk.Taken.find("four"), std::string::npos);
+}
+
+// The limit of either program's --trace-limit: megabytes in decimal digits only.
+TEST(TraceOptions, TheLimitIsMegabytesInDecimalDigits)
+{
+    EXPECT_EQ(TraceOptions().LimitBytes, 50'000'000u);
+    EXPECT_EQ(TraceLimitOfText("1"), 1'000'000u);
+    EXPECT_EQ(TraceLimitOfText("16"), 16'000'000u);
+    EXPECT_EQ(TraceLimitOfText("010"), 10'000'000u);
+    EXPECT_EQ(TraceLimitOfText("100000"), 100'000'000'000u);
+    for (const char* refused : {"", "0", "100001", "0x10", "+5", "-1", " 5", "5 ", "1e3", "5MB", "99999999999999999999"})
+        EXPECT_EQ(TraceLimitOfText(refused), std::nullopt) << refused;
 }
 
 }  // namespace

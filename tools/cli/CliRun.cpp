@@ -6,11 +6,16 @@
 #include "CliInstallation.h"
 #include "Commands.h"
 #include "diag/TraceSet.h"
+#include "trace/RotatingTraceFile.h"
+#include "trace/StreamTraceOutput.h"
 #include "trace/TraceFile.h"
+#include "trace/TraceFileError.h"
+#include "trace/TraceOptions.h"
 
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -55,6 +60,24 @@ int Fail(const CliFailure& failure, std::ostream& err)
     return static_cast<int>(failure.Exit);
 }
 
+// The output --trace FILE goes to: the environment's stream, or FILE itself. Throws the
+// CliFailure of a trace that cannot be opened.
+std::unique_ptr<TraceOutput> OpenTraceOutput(const std::string& path, const TraceOptions& options,
+                                             CliEnvironment& environment)
+{
+    if (environment.OpenTrace) {
+        std::ostream* stream = environment.OpenTrace(path);
+        if (stream == nullptr)
+            throw CliFailure{CliExit::Failed, "cannot write the trace file " + path};
+        return std::make_unique<StreamTraceOutput>(*stream, path);
+    }
+    try {
+        return std::make_unique<RotatingTraceFile>(path, options.LimitBytes);
+    } catch (const TraceFileError& refused) {
+        throw CliFailure{CliExit::Failed, refused.what()};
+    }
+}
+
 }  // namespace
 
 void CommandOutput::Write(const ::Json& document, const std::string& text)
@@ -74,34 +97,66 @@ int RunCli(const std::vector<std::string>& arguments, CliEnvironment& environmen
         return *answered;
     const CliRequest& request = std::get<CliRequest>(parsed);
 
+    CommandOutput output(environment.Out, request.Json);
+    const CommandEntry& command = EntryOf(request.Command);
+    const auto failBeforeAnyDevice = [&](const CliFailure& failure) {
+        output.Write({{"command", command.Name}, {"error", ErrorJson(failure)}}, std::string());
+        return Fail(failure, environment.Err);
+    };
     CliInstallation& installation = environment.Installation(request.Simulated);
+    // A trace that cannot be opened, or whose header cannot be written, stops the run before
+    // any device is touched; one that fails later ends the run with its failure, after the
+    // command's own result.
+    // How the trace file is kept: the limit and the empty reads of TraceOptions.
+    const TraceOptions traceOptions;
+    std::unique_ptr<TraceOutput> traceOutput;
     std::optional<TraceFile> traceFile;
     if (request.TracePath) {
-        std::ostream* stream = environment.OpenTrace(*request.TracePath);
-        if (stream == nullptr)
-            return Fail({CliExit::Failed, "cannot write the trace file " + *request.TracePath}, environment.Err);
-        traceFile.emplace(*stream, installation.Time(), std::string(kProgramName) + " " + RAVUVE_VERSION_TEXT);
+        try {
+            traceOutput = OpenTraceOutput(*request.TracePath, traceOptions, environment);
+        } catch (const CliFailure& failure) {
+            return failBeforeAnyDevice(failure);
+        }
+        traceFile.emplace(*traceOutput, installation.Time(), std::string(kProgramName) + " " + RAVUVE_VERSION_TEXT,
+                          traceOptions.EmptyReads);
+        if (traceFile->Failure())
+            return failBeforeAnyDevice({CliExit::Failed, *traceFile->Failure()});
     }
-    CommandOutput output(environment.Out, request.Json);
     CommandContext context{installation,   traceFile ? static_cast<TraceSet&>(*traceFile) : TraceSink,
                            request,        output,
                            environment.Err, environment.ErrIsTerminal,
                            environment.Interrupted};
-    const CommandEntry& command = EntryOf(request.Command);
+    // The command's own failure decides the exit; a trace cut short beside it is told too.
+    const auto traceFailure = [&]() -> std::optional<CliFailure> {
+        if (!traceFile || !traceFile->Failure())
+            return std::nullopt;
+        return CliFailure{CliExit::Failed, *traceFile->Failure()};
+    };
+    const auto failAfterTheCommand = [&](const CliFailure& failure) {
+        output.Write({{"command", command.Name}, {"error", ErrorJson(failure)}}, std::string());
+        if (const std::optional<CliFailure> trace = traceFailure())
+            Fail(*trace, environment.Err);
+        return Fail(failure, environment.Err);
+    };
     try {
         CommandResult result = command.Run(context);
+        const std::optional<CliFailure> trace = traceFailure();
+        if (!result.Failure && trace) {
+            result.Failure = trace;
+            if (result.Document.is_null())
+                result.Document = {{"command", command.Name}};
+        } else if (trace) {
+            Fail(*trace, environment.Err);
+        }
         if (result.Failure)
             result.Document["error"] = ErrorJson(*result.Failure);
         if (!result.Document.is_null())
             output.Write(result.Document, result.Text);
         return result.Failure ? Fail(*result.Failure, environment.Err) : static_cast<int>(CliExit::Success);
     } catch (const CliFailure& failure) {
-        output.Write({{"command", command.Name}, {"error", ErrorJson(failure)}}, std::string());
-        return Fail(failure, environment.Err);
+        return failAfterTheCommand(failure);
     } catch (const std::exception& fault) {
         // A fault of the program's own (memory, a stream), not of a device.
-        const CliFailure failure{CliExit::Failed, fault.what()};
-        output.Write({{"command", command.Name}, {"error", ErrorJson(failure)}}, std::string());
-        return Fail(failure, environment.Err);
+        return failAfterTheCommand({CliExit::Failed, fault.what()});
     }
 }

@@ -12,7 +12,9 @@ class CliInstallation;
 struct CliEnvironment {
     // The installation a run works on: the real back ends, or with --simulated the simulated one.
     std::function<CliInstallation&(bool simulated)> Installation;
-    // Opens the trace file for writing; nullptr when it cannot be.
+    // Where --trace FILE goes instead of FILE (tests): a stream, or nullptr when it cannot be
+    // opened. Left empty, the run opens FILE itself, under its lock, within its bound, created
+    // for its owner only (RotatingTraceFile).
     std::function<std::ostream*(const std::string& path)> OpenTrace;
     std::ostream& Out;
     std::ostream& Err;

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -58,7 +57,6 @@ int main(int argc, char* argv[])
     // simulated installation lives on the machine's clock.
     SystemClock clock;
     std::unique_ptr<CliInstallation> installation;
-    std::unique_ptr<std::ofstream> trace;
     CliEnvironment environment{
         [&](bool simulated) -> CliInstallation& {
             if (simulated)
@@ -67,10 +65,8 @@ int main(int argc, char* argv[])
                 installation = std::make_unique<RealInstallation>();
             return *installation;
         },
-        [&](const std::string& path) -> std::ostream* {
-            trace = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
-            return *trace ? trace.get() : nullptr;
-        },
+        // --trace FILE is written to FILE itself.
+        {},
         std::cout,
         std::cerr,
         StandardErrorIsTerminal(),
