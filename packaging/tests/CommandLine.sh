@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ravuve-config's command line answers before any window exists: --version and --help print to
 # standard output and exit 0 without a display; anything else prints the usage on standard
-# error and exits 2; a trace file that cannot be written exits 1. Usage: CommandLine.sh PROGRAM VERSION
+# error and exits 2; a trace file that cannot be written exits 1, and so does a start without a
+# display. Usage: CommandLine.sh PROGRAM VERSION
 set -uo pipefail
 program=$1
 version=$2
@@ -44,6 +45,9 @@ expect unexpected 2 "" "unexpected"
 # answers without a display.
 expect --trace 2 "" "--trace"
 expect "--trace $work/no-such-dir/fault.trace" 1 "" "cannot write the trace file"
+expect "--trace-limit 0x10 --trace $work/fault.trace" 2 "" "--trace-limit: MB must be decimal digits"
+# Without a display the window says so in one line and exits 1.
+expect "" 1 "" "^ravuve-config: no display to open the window on \(.*DISPLAY not set\)$"
 
 [ "$failures" -eq 0 ] && echo "command line: all cases pass"
 exit "$failures"

@@ -11,8 +11,9 @@
 #include "platform/SystemClock.h"
 #include "trace/RotatingTraceFile.h"
 #include "trace/TraceFile.h"
+#include "trace/TraceCommandLine.h"
 #include "trace/TraceFileError.h"
-#include "trace/TraceOptions.h"
+#include "ui/DisplayCheck.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
@@ -21,16 +22,11 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -59,50 +55,6 @@ std::optional<int> ReadCommandLine(CLI::App& commandLine, int argc, char* argv[]
     return std::nullopt;
 }
 
-std::string Environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
-// Why no window can be shown, told before Qt is started, since Qt aborts where it finds no
-// display; empty when it may find one. Qt tries the platform plugins QT_QPA_PLATFORM lists
-// (NAME or NAME:ARGUMENTS, parted by ';'); without it, on Linux and the other X11 systems, it
-// takes the session's (XDG_SESSION_TYPE: wayland, except under GNOME, or x11), falling back to
-// xcb. xcb needs DISPLAY and a wayland plugin WAYLAND_DISPLAY; any other plugin (offscreen,
-// vnc, eglfs, the Windows and macOS ones) is left to Qt.
-std::optional<std::string> MissingDisplay()
-{
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    std::vector<std::string> plugins;
-    std::istringstream listed(Environment("QT_QPA_PLATFORM"));
-    for (std::string entry; std::getline(listed, entry, ';');)
-        plugins.push_back(entry.substr(0, entry.find(':')));
-    if (plugins.empty()) {
-        std::string desktops = Environment("XDG_CURRENT_DESKTOP") + Environment("XDG_SESSION_DESKTOP");
-        std::transform(desktops.begin(), desktops.end(), desktops.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (Environment("XDG_SESSION_TYPE") == "wayland" && desktops.find("gnome") == std::string::npos)
-            plugins.push_back("wayland");
-        plugins.push_back("xcb");
-    }
-    std::vector<std::string> unset;
-    for (const std::string& plugin : plugins) {
-        const char* needed = plugin == "xcb" ? "DISPLAY" : plugin.rfind("wayland", 0) == 0 ? "WAYLAND_DISPLAY" : nullptr;
-        if (needed == nullptr || !Environment(needed).empty())
-            return std::nullopt;
-        if (std::find(unset.begin(), unset.end(), needed) == unset.end())
-            unset.emplace_back(needed);
-    }
-    std::string names;
-    for (const std::string& name : unset)
-        names += (names.empty() ? "" : ", ") + name;
-    return "no display to open the window on (" + names + " not set)";
-#else
-    return std::nullopt;
-#endif
-}
-
 // The box that tells of a trace that another program is writing.
 std::string HeldTraceText(const std::string& path)
 {
@@ -128,20 +80,7 @@ int main(int argc, char* argv[])
     CLI::Option* traceOption =
         commandLine.add_option("--trace", tracePath, "Write every frame of both links to FILE, for a fault report")
             ->type_name("FILE");
-    commandLine
-        .add_option_function<std::string>(
-            "--trace-limit", [&traceOptions](const std::string& text) { traceOptions.LimitBytes = *TraceLimitOfText(text); },
-            "Begin FILE anew before it passes MB megabytes, keeping the one before as FILE.1 (default " +
-                std::to_string(TraceOptions::kDefaultLimitMegabytes) + ")")
-        ->type_name("MB")
-        ->check(CLI::Validator(
-            [](std::string& text) { return TraceLimitOfText(text) ? std::string() : TraceLimitRule(); },
-            ""))
-        ->needs(traceOption);
-    commandLine
-        .add_flag("--trace-empty-reads", traceOptions.EmptyReads,
-                  "Write also the reads that brought nothing while no reply was awaited")
-        ->needs(traceOption);
+    AddTraceOptions(commandLine, traceOption, traceOptions);
     if (const std::optional<int> exitCode = ReadCommandLine(commandLine, argc, argv))
         return *exitCode;
 

@@ -191,4 +191,20 @@ TEST(Trace, AnEmptyReadCostsALineOnlyWhereAReplyWasAwaited)
     EXPECT_EQ(*std::next(unanswered), "manager in -- empty 0");
 }
 
+// --trace-limit takes megabytes in decimal digits only, and only beside --trace;
+// --trace-empty-reads writes the empty reads too.
+TEST(Trace, OptionsOfTheTrace)
+{
+    CliRig rig;
+    for (const char* refused : {"0", "0x10", "+5", "1e3", "100001"}) {
+        EXPECT_EQ(rig.Run({"--trace", "fault.trace", "--trace-limit", refused, "readers"}), 2) << refused;
+        EXPECT_NE(rig.Err.str().find("--trace-limit: MB must be decimal digits, 1 to 100000"), std::string::npos)
+            << rig.Err.str();
+    }
+    EXPECT_EQ(rig.Run({"--trace-limit", "5", "readers"}), 2);
+    EXPECT_EQ(rig.Run({"--trace", "fault.trace", "--trace-limit", "5", "--trace-empty-reads", "readers"}), 0)
+        << rig.Err.str();
+    EXPECT_TRUE(Has(Untimed(rig.Trace), "manager in -- empty 0"));
+}
+
 }  // namespace

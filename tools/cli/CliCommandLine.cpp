@@ -6,6 +6,7 @@
 #include "K17Characters.h"
 #include "ReaderName.h"
 #include "link/ReaderSettings.h"
+#include "trace/TraceCommandLine.h"
 
 #include <CLI/CLI.hpp>
 
@@ -123,10 +124,11 @@ public:
         App.add_flag("--json", request.Json, "Write one JSON object per command (JSON lines for watch)");
         App.add_flag("--simulated", request.Simulated,
                      "Run on the built-in simulated installation (ravuve-bench's starting scene)");
-        App.add_option_function<std::string>(
-               "--trace", [&request](const std::string& path) { request.TracePath = path; },
-               "Write every frame of both links to FILE")
-            ->type_name("FILE");
+        CLI::Option* trace = App.add_option_function<std::string>(
+                                    "--trace", [&request](const std::string& path) { request.TracePath = path; },
+                                    "Write every frame of both links to FILE")
+                                 ->type_name("FILE");
+        AddTraceOptions(App, trace, request.Trace);
         // Global options may follow the command as well.
         App.fallthrough();
         App.require_subcommand(1);

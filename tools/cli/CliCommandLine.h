@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trace/TraceOptions.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +23,8 @@ struct CliRequest {
     bool Json = false;
     bool Simulated = false;
     std::optional<std::string> TracePath;
+    // --trace-limit, --trace-empty-reads
+    TraceOptions Trace;
     CliCommand Command = CliCommand::Devices;
 
     // watch: stop after so many events, or so long, or at an interruption.

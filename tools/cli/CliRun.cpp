@@ -107,8 +107,7 @@ int RunCli(const std::vector<std::string>& arguments, CliEnvironment& environmen
     // A trace that cannot be opened, or whose header cannot be written, stops the run before
     // any device is touched; one that fails later ends the run with its failure, after the
     // command's own result.
-    // How the trace file is kept: the limit and the empty reads of TraceOptions.
-    const TraceOptions traceOptions;
+    const TraceOptions& traceOptions = request.Trace;
     std::unique_ptr<TraceOutput> traceOutput;
     std::optional<TraceFile> traceFile;
     if (request.TracePath) {
