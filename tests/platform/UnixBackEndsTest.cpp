@@ -7,6 +7,7 @@
 #include "platform/hidapi/HidapiHidPlatform.h"
 #include "platform/hidapi/HidrawIdFilter.h"
 #include "platform/libusb/LibusbBulkPlatform.h"
+#include "sim/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -281,7 +282,8 @@ TEST_F(FakeHidraw, WithoutAK17NodeTheListingIsEmptyAndEndsARefusalEpisode)
 {
     AddDesktop();
     std::ostringstream out;
-    auto notice = std::make_unique<PermissionNotice>("VE-K17", UdevRules{"rules", "command"}, out);
+    VirtualClock clock;
+    auto notice = std::make_unique<PermissionNotice>("ravuve-config", "VE-K17", UdevRules{"rules", "command"}, clock, out);
     PermissionNotice& told = *notice;
     HidapiHidPlatform platform(kK17Vendor, kK17Product, std::move(notice), Root);
     told.Refused("/dev/hidraw4");
