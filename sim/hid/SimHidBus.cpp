@@ -61,7 +61,8 @@ std::vector<HidNode> SimHidBus::ListHidNodes()
     std::vector<HidNode> nodes;
     for (const Slot& slot : Slots) {
         for (size_t node = 0; node < slot.Paths.size(); ++node)
-            nodes.push_back(HidNode{slot.Paths[node], slot.Key, slot.Device->Nodes()[node].VendorCollection});
+            nodes.push_back(HidNode{slot.Paths[node], slot.Key, slot.Device->Nodes()[node].VendorCollection,
+                                    IsPathHeld(slot.Paths[node])});
     }
     return nodes;
 }

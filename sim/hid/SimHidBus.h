@@ -15,9 +15,10 @@ class SimHidDevice;
 // HID-platform seam. Any number of devices can be plugged and unplugged at any moment;
 // they are listed in the order they were plugged, each node of a device in its own order under
 // a path of its own that a new plug-in never reuses, with a device key that the nodes of one
-// plug-in share. An open handle belongs to one node of one plug-in: when its device is
-// unplugged or restarts, every transfer on the handle fails and closing it changes nothing.
-// The bench does not own its devices; a device must outlive its time on the bench.
+// plug-in share; a node this program holds open is listed as held. An open handle belongs to
+// one node of one plug-in: when its device is unplugged or restarts, every transfer on the
+// handle fails and closing it changes nothing. The bench does not own its devices; a device
+// must outlive its time on the bench.
 class SimHidBus : public HidPlatform {
 public:
     explicit SimHidBus(Clock& clock);

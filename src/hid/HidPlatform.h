@@ -15,6 +15,10 @@ struct HidNode {
     // The node carries a vendor-defined top-level collection (usage page 0xFF00 and up), which
     // is where the K17 takes its feature reports. Only compared among the nodes of one device.
     bool VendorCollection = false;
+    // The node is held open at the time of the listing, by this program or by another program
+    // that uses it exclusively, and an open of it is refused. False where the platform cannot
+    // tell: such a node then counts as absent rather than busy.
+    bool Held = false;
 };
 
 // The platform operations the K17's HID link relies on. The link's own algorithms (one node
@@ -31,7 +35,8 @@ public:
     // The nodes of the present HID interfaces, each once, in enumeration order.
     virtual std::vector<HidNode> ListHidNodes() = 0;
     // Opens a path for reading and writing while letting others only read: a path this
-    // program already holds is refused. kNoHandle when it cannot be opened.
+    // program already holds is refused, and so is one another program uses exclusively (where
+    // the platform lets a program say so). kNoHandle when it cannot be opened.
     virtual Handle OpenPath(const std::string& path) = 0;
     virtual bool GetAttributes(Handle device, uint16_t& vendorId, uint16_t& productId) = 0;
     // Sets a feature report; byte 0 is the report ID, `length` counts it.

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,10 +41,16 @@ bool VeHID::Open()
     // An open object keeps its device; enumerating again would leak the handle it holds.
     if (IsOpen())
         return true;
-    for (const std::string& path : OneNodePerDevice(Platform.ListHidNodes())) {
+    const std::vector<HidNode> nodes = Platform.ListHidNodes();
+    bool heldSeen = false;
+    for (const std::string& path : OneNodePerDevice(nodes)) {
         const HidPlatform::Handle device = Platform.OpenPath(path);
-        if (device == HidPlatform::kNoHandle)
+        if (device == HidPlatform::kNoHandle) {
+            heldSeen = heldSeen || std::any_of(nodes.begin(), nodes.end(), [&](const HidNode& node) {
+                return node.Path == path && node.Held;
+            });
             continue;
+        }
         uint16_t vendor = 0;
         uint16_t product = 0;
         if (Platform.GetAttributes(device, vendor, product) && vendor == VendorId && product == ProductId) {
@@ -51,6 +59,7 @@ bool VeHID::Open()
         }
         Platform.ClosePath(device);
     }
+    LastResult = IsOpen() ? OpenResult::Open : heldSeen ? OpenResult::Held : OpenResult::NoReader;
     return IsOpen();
 }
 

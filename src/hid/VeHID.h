@@ -28,6 +28,15 @@ public:
     // (OneNodePerDevice), that opens and matches the vendor and product IDs. Meant for a closed
     // object (an open one keeps its device and answers true); never throws. Ident is not touched.
     bool Open();
+    // What the last Open found. A reader that is there but held is told apart from no reader,
+    // so that a caller can say that it is busy (held by another program, or by another object of
+    // this one) where the platform can tell.
+    enum class OpenResult {
+        Open,      // the object holds a reader
+        NoReader,  // no node opened and matched, and none of them is held
+        Held,      // no node opened, and a node the walk tried is held
+    };
+    OpenResult LastOpenResult() const { return LastResult; }
     // Closes the handle if valid; always zeroes Ident.
     void Close();
     bool IsOpen() const { return Handle != HidPlatform::kNoHandle; }
@@ -66,6 +75,7 @@ protected:
 
     HidPlatform::Handle Handle = HidPlatform::kNoHandle;
     bool IdentComplete = false;
+    OpenResult LastResult = OpenResult::NoReader;
     uint16_t VendorId;
     uint16_t ProductId;
     TraceSet& Trace;

@@ -1,7 +1,5 @@
 #include "hid/VeHIDErr.h"
 
-#include <cstdio>
-
 namespace {
 
 const char* VeHIDErrText(int32_t code)
@@ -28,7 +26,10 @@ const char* VeHIDErrText(int32_t code)
 
 std::string FormatVeHIDErr(const VeHIDErr& error)
 {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s, rozk: %c", VeHIDErrText(error.Code), static_cast<char>(error.Cmd));
+    std::string text = VeHIDErrText(error.Code);
+    if (error.Cmd != 0) {
+        text += ", rozk: ";
+        text += static_cast<char>(error.Cmd);
+    }
     return text;
 }

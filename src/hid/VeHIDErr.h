@@ -19,5 +19,6 @@ inline constexpr int32_t kStatusLength = 4;   // CommandStatus: reply payload no
 inline constexpr int32_t kNotAccepted = 7;    // Command: reply not one byte 0
 }  // namespace vehiderr
 
-// "<text>, rozk: <letter>", in the form of the manager link's failures.
+// "<text>, rozk: <letter>", in the form of the manager link's failures; "<text>" alone when
+// the failure names no command (Cmd 0).
 std::string FormatVeHIDErr(const VeHIDErr& error);

@@ -1,7 +1,5 @@
 #include "link/WUsbErr.h"
 
-#include <cstdio>
-
 namespace {
 constexpr const char* Catalogue[] = {
     "Błąd zapisu Pipe Timeout.",
@@ -29,7 +27,10 @@ const char* WUsbErrText(int32_t code)
 
 std::string FormatWUsbErr(const WUsbErr& error)
 {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s, rozk: %c", WUsbErrText(error.Code), static_cast<char>(error.Cmd));
+    std::string text = WUsbErrText(error.Code);
+    if (error.Cmd != 0) {
+        text += ", rozk: ";
+        text += static_cast<char>(error.Cmd);
+    }
     return text;
 }

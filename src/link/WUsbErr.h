@@ -29,5 +29,5 @@ inline constexpr int32_t kNoText = 13;
 
 // The catalogue text of a code (UTF-8); codes without a text of their own get code 13's.
 const char* WUsbErrText(int32_t code);
-// "<text>, rozk: <letter>"
+// "<text>, rozk: <letter>"; "<text>" alone when the failure names no command (Cmd 0).
 std::string FormatWUsbErr(const WUsbErr& error);

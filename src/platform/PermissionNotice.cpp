@@ -3,24 +3,38 @@
 #include <algorithm>
 #include <utility>
 
-PermissionNotice::PermissionNotice(std::string deviceName, UdevRules rules, std::ostream& out, Tell tell)
-    : DeviceName(std::move(deviceName)), Rules(std::move(rules)), Out(out), TellWindow(std::move(tell))
+PermissionNotice::PermissionNotice(std::string program, std::string deviceName, UdevRules rules, Clock& clock,
+                                   std::ostream& out, Tell tell)
+    : Program(std::move(program)),
+      DeviceName(std::move(deviceName)),
+      Rules(std::move(rules)),
+      Time(clock),
+      Out(out),
+      TellWindow(std::move(tell))
 {
 }
 
 void PermissionNotice::Present(const std::vector<std::string>& paths)
 {
-    std::erase_if(Told, [&](const std::string& told) {
-        return std::find(paths.begin(), paths.end(), told) == paths.end();
-    });
+    const auto gone = [&](const std::string& path) {
+        return std::find(paths.begin(), paths.end(), path) == paths.end();
+    };
+    std::erase_if(Told, gone);
+    std::erase_if(AppearedAt, [&](const auto& appeared) { return gone(appeared.first); });
+    const std::optional<uint64_t> now = Listed ? std::optional<uint64_t>(NowMs()) : std::nullopt;
+    for (const std::string& path : paths)
+        AppearedAt.try_emplace(path, now);
+    Listed = true;
 }
 
 void PermissionNotice::Refused(const std::string& path)
 {
+    if (InGrace(path))
+        return;
     const bool firstOfDevice = Told.empty();
     if (!Told.insert(path).second)
         return;
-    Out << "ravuve-config: " << DeviceName << " at " << path
+    Out << Program << ": " << DeviceName << " at " << path
         << " cannot be opened: permission denied; install the udev rules " << Rules.File
         << " and plug the device in again" << std::endl;
     if (firstOfDevice && TellWindow)
@@ -28,6 +42,14 @@ void PermissionNotice::Refused(const std::string& path)
 }
 
 void PermissionNotice::Opened(const std::string& path) { Told.erase(path); }
+
+uint64_t PermissionNotice::NowMs() const { return UnixMsOfFileTime(Time.FileTimeUtc()); }
+
+bool PermissionNotice::InGrace(const std::string& path) const
+{
+    const auto appeared = AppearedAt.find(path);
+    return appeared != AppearedAt.end() && appeared->second && NowMs() - *appeared->second < kAppearanceGraceMs;
+}
 
 std::string PermissionNotice::WindowText() const
 {

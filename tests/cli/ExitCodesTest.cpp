@@ -3,6 +3,8 @@
 #include "CliRig.h"
 
 #include "diag/TraceSet.h"
+#include "hid/K17Ids.h"
+#include "hid/VeK17.h"
 #include "link/OsdpManager.h"
 #include "link/UsbGuid.h"
 #include "sim/hid/SimK17.h"
@@ -74,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"show", "1001"}, 5, "the link to the RaVUVE Manager failed (Brak odpowiedzi., rozk: S)"},
         ExitCase{"K17 silent", [](CliRig& rig) { rig.Bench().SetK17Silent(true); },
                  {"k17", "config", "--enter", "off"}, 5,
-                 "the link to the VE-K17 failed (System odmówił raportu HID., rozk: )"},
+                 "the link to the VE-K17 failed (System odmówił raportu HID.)"},
+        // A failure of no command has no command part.
+        ExitCase{"pipe time-out refused", [](CliRig& rig) { rig.Manager().Usb().PipeTimeoutRefused = true; },
+                 {"readers"}, 5, "the link to the RaVUVE Manager failed (Błąd zapisu Pipe Timeout.)"},
         ExitCase{"bus speed refused", [](CliRig& rig) { rig.Bench().RefuseNextManagerWrite(); },
                  {"set-speed", "19200"}, 6, "the RaVUVE Manager refused the bus speed 19200 (status 1)"},
         ExitCase{"address held", Nothing, {"set-address", "1001", "2"}, 6,
@@ -130,6 +135,21 @@ TEST(BusyDevice, IsToldApartFromAnAbsentOne)
     EXPECT_EQ(rig.Json()["k17"]["state"], "connected");
     holder.Close();
     EXPECT_EQ(rig.Run({"readers"}), 0);
+}
+
+// Two programs on the VE-K17 would cross their requests and replies: the second finds it busy.
+TEST(BusyDevice, AK17HeldElsewhereIsBusyNotAbsent)
+{
+    CliRig rig;
+    VeK17 holder(kK17VendorId, kK17ProductId, TraceSink, rig.Installation.Hid());
+    ASSERT_TRUE(holder.Open());
+    EXPECT_EQ(rig.Run({"k17", "config", "--enter", "off"}), 4);
+    EXPECT_EQ(rig.Err.str(), "ravuve-cli: the VE-K17 is held by another program\n");
+    EXPECT_EQ(rig.Run({"--json", "devices"}), 0);
+    EXPECT_EQ(rig.Json()["k17"], json::parse(R"({"name": "VE-K17", "state": "busy",
+                                                 "message": "the VE-K17 is held by another program"})"));
+    holder.Close();
+    EXPECT_EQ(rig.Run({"k17", "config", "--enter", "off"}), 0);
 }
 
 TEST(AbsentDevice, DevicesSaysSoAndSucceeds)

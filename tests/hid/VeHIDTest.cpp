@@ -482,6 +482,33 @@ TEST(VeHIDOpen, AReaderOfTwoNodesCountsOnceAndIsOpenedThroughItsVendorNode)
     EXPECT_EQ(bench.HeldCount(), 2u);
 }
 
+// A reader that is there but held (here by another object; through hidraw's lock, by another
+// program) is told apart from no reader, so that a caller can call it busy.
+TEST(VeHIDOpen, AHeldReaderIsToldApartFromNone)
+{
+    VirtualClock clock;
+    SimHidBus bench{clock};
+    SimK17 reader{DevIdent{101, 0x1011, 3, 0}, SimK17::Layout::TwoNodes};
+    VeK17 holder{kK17VendorId, kK17ProductId, TraceSink, bench};
+    VeK17 other{kK17VendorId, kK17ProductId, TraceSink, bench};
+    EXPECT_FALSE(other.Open());
+    EXPECT_EQ(other.LastOpenResult(), VeHID::OpenResult::NoReader);
+
+    bench.Plug(reader);
+    ASSERT_TRUE(holder.Open());
+    EXPECT_EQ(holder.LastOpenResult(), VeHID::OpenResult::Open);
+    EXPECT_FALSE(other.Open());
+    EXPECT_EQ(other.LastOpenResult(), VeHID::OpenResult::Held) << "its vendor node is held";
+
+    holder.Close();
+    ASSERT_TRUE(other.Open());
+    EXPECT_EQ(other.LastOpenResult(), VeHID::OpenResult::Open);
+    other.Close();
+    bench.Unplug(reader);
+    EXPECT_FALSE(other.Open());
+    EXPECT_EQ(other.LastOpenResult(), VeHID::OpenResult::NoReader);
+}
+
 TEST_F(OneReader, AnUnpluggedReaderFailsItsExchangesAndIsFoundAgainWhenBack)
 {
     bench.Unplug(reader);

@@ -2,15 +2,20 @@
 // quietly where there is no USB at all), list nothing and refuse every open.
 #ifndef _WIN32
 
+#include "platform/ExclusiveNodeLock.h"
 #include "platform/HeldPaths.h"
 #include "platform/PermissionNotice.h"
 #include "platform/hidapi/HidapiHidPlatform.h"
 #include "platform/hidapi/HidrawIdFilter.h"
 #include "platform/libusb/LibusbBulkPlatform.h"
+#include "sim/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -105,6 +110,28 @@ TEST(UnixBackEndsTest, RefusingAHeldPathLeavesItHeld)
         HeldPaths::Release(path);
     }
 }
+
+#ifdef __linux__
+// The K17's node locked by another program (its own open file description) is refused before
+// hidapi opens it, and the refusal leaves the path free for this program and the other
+// program's lock in place. A plain file stands for the node; hidapi itself is never reached.
+TEST(UnixBackEndsTest, HidapiRefusesANodeAnotherProgramHasLocked)
+{
+    std::string node = (std::filesystem::temp_directory_path() / "ravuve-hidraw-node-XXXXXX").string();
+    const int created = mkstemp(node.data());
+    ASSERT_GE(created, 0);
+    close(created);
+    HidapiHidPlatform hid(kAbsentVendorId, kAbsentProductId);
+
+    const int otherProgram = open(node.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(flock(otherProgram, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(hid.OpenPath(node), HidPlatform::kNoHandle);
+    EXPECT_FALSE(HeldPaths::IsHeld(node));
+    EXPECT_TRUE(ExclusiveNodeLock::LockedElsewhere(node)) << "the other program keeps its lock";
+    close(otherProgram);
+    std::filesystem::remove(node);
+}
+#endif
 
 // A sysfs tree in a temporary directory, laid out as the kernel lays out hidraw nodes.
 class FakeSysfs : public ::testing::Test {
@@ -281,7 +308,8 @@ TEST_F(FakeHidraw, WithoutAK17NodeTheListingIsEmptyAndEndsARefusalEpisode)
 {
     AddDesktop();
     std::ostringstream out;
-    auto notice = std::make_unique<PermissionNotice>("VE-K17", UdevRules{"rules", "command"}, out);
+    VirtualClock clock;
+    auto notice = std::make_unique<PermissionNotice>("ravuve-config", "VE-K17", UdevRules{"rules", "command"}, clock, out);
     PermissionNotice& told = *notice;
     HidapiHidPlatform platform(kK17Vendor, kK17Product, std::move(notice), Root);
     told.Refused("/dev/hidraw4");

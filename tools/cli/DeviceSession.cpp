@@ -48,6 +48,8 @@ void DeviceSession::ConnectK17()
     if (!K17.Open()) {
         if (Installation.K17AccessRefused())
             throw CliFailure{CliExit::AccessRefused, "the system refuses this program access to the VE-K17 (udev rules)"};
+        if (K17.LastOpenResult() == VeHID::OpenResult::Held)
+            throw CliFailure{CliExit::Busy, "the VE-K17 is held by another program"};
         throw CliFailure{CliExit::Absent, "no VE-K17 is attached"};
     }
     VeK17 probe(K17.Vendor(), K17.Product(), Trace, Installation.Hid());

@@ -36,7 +36,7 @@ public:
     // Throws CliFailure: absent, busy, access refused, two attached, link failure.
     void ConnectManager();
     // Opens the one VE-K17 attached and identifies it. Throws as ConnectManager; a VE-K17 that
-    // another program holds counts as absent where the back end cannot tell (hidraw shares it).
+    // another program holds counts as absent where the back end cannot tell (Windows).
     void ConnectK17();
     // After an upgrade: tries the connection again every poll interval until the device is
     // back, for at most kRestartMs; then throws the last failure.

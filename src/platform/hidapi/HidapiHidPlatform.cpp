@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #ifdef __linux__
 #include <unistd.h>
@@ -54,6 +55,16 @@ bool RefusedForPermission([[maybe_unused]] const std::string& path)
     return access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
 #else
     return false;
+#endif
+}
+
+// Whether a listed node is held: by this program, or on Linux locked by another one.
+bool IsHeld(const std::string& path)
+{
+#ifdef __linux__
+    return HeldPaths::IsHeld(path) || ExclusiveNodeLock::LockedElsewhere(path);
+#else
+    return HeldPaths::IsHeld(path);
 #endif
 }
 
@@ -135,7 +146,7 @@ std::vector<HidNode> HidapiHidPlatform::ListHidNodes()
             continue;
         }
         Listed.emplace(path, std::make_pair(info->vendor_id, info->product_id));
-        nodes.push_back(HidNode{path, DeviceKeyOf(SysfsRoot, path), vendor});
+        nodes.push_back(HidNode{path, DeviceKeyOf(SysfsRoot, path), vendor, IsHeld(path)});
     }
     hid_free_enumeration(first);
     if (Notice) {
@@ -152,6 +163,18 @@ HidPlatform::Handle HidapiHidPlatform::OpenPath(const std::string& path)
 {
     if (!IsStarted || !HeldPaths::Claim(path))
         return kNoHandle;
+    std::optional<ExclusiveNodeLock> lock;
+#ifdef __linux__
+    // Locked before hidapi opens the node, so that a program refused the lock never sends a
+    // report.
+    lock.emplace(path);
+    if (!lock->Held()) {
+        HeldPaths::Release(path);
+        if (Notice && lock->Result() == ExclusiveNodeLock::Outcome::Denied)
+            Notice->Refused(path);
+        return kNoHandle;
+    }
+#endif
     hid_device* device = hid_open_path(path.c_str());
     if (device == nullptr) {
         HeldPaths::Release(path);
@@ -161,12 +184,12 @@ HidPlatform::Handle HidapiHidPlatform::OpenPath(const std::string& path)
     }
     if (Notice)
         Notice->Opened(path);
-    OpenDevice open{device, path, 0, 0, false};
+    OpenDevice open{device, path, 0, 0, false, std::move(lock)};
     if (const auto listed = Listed.find(path); listed != Listed.end()) {
         std::tie(open.VendorId, open.ProductId) = listed->second;
         open.IdsKnown = true;
     }
-    return Devices.Add(open);
+    return Devices.Add(std::move(open));
 }
 
 bool HidapiHidPlatform::GetAttributes(Handle device, uint16_t& vendorId, uint16_t& productId)
@@ -210,6 +233,8 @@ void HidapiHidPlatform::ClosePath(Handle device)
     if (open == nullptr)
         return;
     hid_close(open->Device);
-    HeldPaths::Release(open->Path);
+    const std::string path = open->Path;
+    // The record takes the node's lock with it; only then is the path free for this program.
     Devices.Remove(device);
+    HeldPaths::Release(path);
 }

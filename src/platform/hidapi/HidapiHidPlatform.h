@@ -3,12 +3,14 @@
 #include "hid/HidPlatform.h"
 #include "platform/HandleTable.h"
 #include "platform/PermissionNotice.h"
+#include "platform/ExclusiveNodeLock.h"
 #include "platform/hidapi/HidrawIdFilter.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +21,11 @@ struct hid_device_;
 // detach the kernel's keyboard driver, and the K17 would stop typing card numbers while this
 // program holds it; on macOS devices are opened without seizing them, for the same reason.
 // hidraw lets any number of openers in, so a path this program holds is refused through
-// HeldPaths. Vendor and product IDs are those the listing before the open gave the path.
+// HeldPaths, and on Linux an open node is locked exclusively (ExclusiveNodeLock) beside
+// hidapi's own descriptor, so that a second program is refused it too and the two never cross
+// their requests and replies. The lock is advisory and on the hidraw node only: the kernel goes
+// on delivering the K17's keystrokes to the system. Vendor and product IDs are those the listing
+// before the open gave the path.
 class HidapiHidPlatform : public HidPlatform {
 public:
     // Where the system's sysfs is, on Linux.
@@ -39,7 +45,8 @@ public:
     bool Started() const { return IsStarted; }
 
     // Each node once, where hid_enumerate first gives it, with its vendor collection when any of
-    // its top-level collections has a vendor-defined usage page. On Linux a node's device key is
+    // its top-level collections has a vendor-defined usage page, held when this program holds it
+    // or, on Linux, another program has it locked. On Linux a node's device key is
     // its USB device in sysfs (UsbDeviceKey); elsewhere it is left empty. hid_enumerate runs only
     // when sysfs shows a hidraw node of the IDs, or cannot tell (HidrawIdFilter): without one,
     // the listing is empty at the cost of one directory read.
@@ -63,6 +70,8 @@ private:
         uint16_t VendorId = 0;
         uint16_t ProductId = 0;
         bool IdsKnown = false;
+        // Linux: the exclusive lock on the node, held as long as the device is open.
+        std::optional<ExclusiveNodeLock> Lock;
     };
 
     uint16_t VendorId;

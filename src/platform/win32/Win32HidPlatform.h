@@ -16,7 +16,9 @@
 //
 // Windows lists each top-level collection as an interface of its own and refuses a write-open
 // of a keyboard's, so that the walk in enumeration order reaches the vendor collection by
-// itself: each interface is listed as a device of its own, with no device key.
+// itself: each interface is listed as a device of its own, with no device key. A node is never
+// listed as held: among the interfaces the system refuses (every keyboard's), one that another
+// program holds cannot be told apart, so a K17 held elsewhere counts as absent.
 class Win32HidPlatform : public HidPlatform {
 public:
     Win32HidPlatform() = default;

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <linux/input.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -251,6 +252,54 @@ TEST_F(K17ThroughKernel, CardNumbersAreTypedOnTheKeyboardCollectionInBothLayouts
         Bridge("type " + name + " 00000000DEADBEEF");
         EXPECT_EQ(typed.UntilEnter(5000ms), "#00000000DEADBEEF\n");
     }
+}
+
+// Two programs on one reader would cross their requests and replies, so the program locks the
+// reader's node while it holds it. Another program's lock (an open file description of its own,
+// as the kernel sees another program) makes the reader busy; the program's own lock refuses
+// another program; and the lock, advisory and on the hidraw node only, leaves the kernel's
+// keyboard path alone: the reader types on while it is held.
+TEST_F(K17ThroughKernel, AReaderAnotherProgramHoldsIsBusyAndAHeldReaderKeepsTyping)
+{
+    std::string path;
+    {
+        HidapiHidPlatform raw(kK17VendorId, kK17ProductId);
+        const auto nodes = raw.ListHidNodes();
+        ASSERT_EQ(nodes.size(), 1u);
+        EXPECT_FALSE(nodes[0].Held);
+        path = nodes[0].Path;
+    }
+    const auto lockAsAnotherProgram = [&path] {
+        const int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (descriptor >= 0 && flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            close(descriptor);
+            return -1;
+        }
+        return descriptor;
+    };
+
+    const int other = lockAsAnotherProgram();
+    ASSERT_GE(other, 0);
+    {
+        Tool second;
+        EXPECT_FALSE(second.Reader.Open());
+        EXPECT_EQ(second.Reader.LastOpenResult(), VeHID::OpenResult::Held);
+        EXPECT_TRUE(second.Platform.ListHidNodes().at(0).Held);
+    }
+    close(other);
+
+    Tool tool;
+    ASSERT_TRUE(tool.Reader.Open());
+    EXPECT_EQ(lockAsAnotherProgram(), -1) << "another program is refused the reader this one holds";
+    const K17Config config = BuildK17Config(8, 0, 0, false, true);  // '#' before the number, Enter
+    ASSERT_TRUE(tool.Reader.WriteConfigPart(0, config.data()));
+    ASSERT_TRUE(tool.Reader.WriteConfigPart(1, config.data() + kK17ConfigPartSize));
+    TypedText typed;
+    ASSERT_TRUE(typed.Found()) << "the reader's keyboard has an input device";
+    Bridge("type k1 00000000DEADBEEF");
+    EXPECT_EQ(typed.UntilEnter(5000ms), "#00000000DEADBEEF\n");
+    tool.Reader.Identify();
+    EXPECT_EQ(tool.Reader.Ident.Nr, 1717) << "the holder's link is sound";
 }
 
 TEST_F(K17ThroughKernel, ASecondReaderIsOpenedByASecondObject)
