@@ -83,7 +83,7 @@ TEST(Trace, BothLinksWriteToOneFile)
     // The K17's corrupt reply is marked, and the reason the link closed follows it.
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.rfind("k17 in CD:M bad-crc 13 0D 00 CD ", 0) == 0; }));
-    EXPECT_TRUE(Has(lines, "k17 note Nieprawidłowa odpowiedź., rozk: "));
+    EXPECT_TRUE(Has(lines, "k17 note Nieprawidłowa odpowiedź."));
 }
 
 // A second program on a trace file that one is writing: refused before any device is touched,

@@ -29,6 +29,8 @@ TEST(WUsbErr, EveryCodeHasItsCatalogueTextAndOthersTheFallback)
     for (const Row& row : rows)
         EXPECT_EQ(std::string(WUsbErrText(row.Code)), row.Text) << "code " << row.Code;
     EXPECT_EQ(FormatWUsbErr(WUsbErr{wusberr::kNoAck, 'n'}), "Brak ACK., rozk: n");
+    // A failure outside any command (command byte 0) has no command part.
+    EXPECT_EQ(FormatWUsbErr(WUsbErr{wusberr::kPipeTimeout, 0}), "Błąd zapisu Pipe Timeout.");
 }
 
 }  // namespace

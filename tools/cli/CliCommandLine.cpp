@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "CliExit.h"
+#include "CliRun.h"
 #include "DecimalNumber.h"
 #include "K17Characters.h"
 #include "ReaderName.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kProgramName = "ravuve-cli";
 constexpr const char* kDescription =
     "ravuve-cli: commissioning and service of RaVUVE access-control devices from a terminal or a script.\n"
     "Readers are named by their number, NR, or NR:TYPE where two share a number.";

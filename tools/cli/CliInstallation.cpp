@@ -1,12 +1,13 @@
 #include "CliInstallation.h"
 
+#include "CliRun.h"
 #include "StartingScenario.h"
 #include "platform/PlatformBackends.h"
 #include "upgrade/EmbeddedFirmware.h"
 
 RealInstallation::RealInstallation()
-    : BulkBackEnd(CreateBulkPlatform([this](const std::string&) { ManagerRefused = true; })),
-      HidBackEnd(CreateHidPlatform([this](const std::string&) { K17Refused = true; }))
+    : BulkBackEnd(CreateBulkPlatform([this](const std::string&) { ManagerRefused = true; }, kProgramName)),
+      HidBackEnd(CreateHidPlatform([this](const std::string&) { K17Refused = true; }, kProgramName))
 {
 }
 

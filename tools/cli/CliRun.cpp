@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char* kProgramName = "ravuve-cli";
-
 // Every command: the name its JSON record gives it, and what runs it.
 struct CommandEntry {
     CliCommand Command;

@@ -7,6 +7,9 @@
 
 class CliInstallation;
 
+// The name that begins every line the program writes on standard error.
+inline constexpr const char* kProgramName = "ravuve-cli";
+
 // What one run of ravuve-cli needs from outside it, so that tests run it whole on a simulated
 // installation and a virtual clock.
 struct CliEnvironment {
