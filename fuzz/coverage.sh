@@ -11,9 +11,9 @@ usage="usage: $0 [--corpus-root DIR] [target...]"
 
 # Target, its folder under fuzz/, and the files it is there for.
 targets=(
-  "link_reply link src/link/OsdpManager.cpp src/link/VeWUsbBulkD.cpp src/link/FrameAssembler.cpp src/link/CommandFrame.cpp src/link/ReaderEntry.cpp"
+  "link_reply link src/link/OsdpManager.cpp src/link/VeWUsbBulkD.cpp src/frame/FrameAssembler.cpp src/frame/CommandFrame.cpp src/readers/ReaderEntry.cpp"
   "hid_reply hid src/hid/VeHID.cpp src/hid/VeK17.cpp src/hid/HidNodeChoice.cpp"
-  "reader_records records src/link/ReaderEntry.cpp src/link/ReaderEvent.cpp src/link/ReaderSettings.cpp src/link/FrameAssembler.cpp src/device/DevIdent.cpp src/device/Cp1250.cpp"
+  "reader_records records src/readers/ReaderEntry.cpp src/readers/ReaderEvent.cpp src/readers/ReaderSettings.cpp src/frame/FrameAssembler.cpp src/device/DevIdent.cpp src/device/Cp1250.cpp"
   "link_device device src/link/WUsbBulkD.cpp"
   "firmware firmware src/upgrade/FirmwareCatalogue.cpp src/upgrade/FirmwareUpgrader.cpp"
   "window_poll app src/app/PollCycle.cpp src/readers/ui/ReadersTab.cpp src/readers/ui/ReaderRow.cpp src/readers/ui/SelectedReaderPanel.cpp src/hid/ui/K17Tab.cpp"

@@ -1,7 +1,7 @@
 #include "sim/SimFirmwareReceiver.h"
 
 #include "device/ByteOrder.h"
-#include "link/FirmwareBlock.h"
+#include "frame/FirmwareBlock.h"
 
 #include <algorithm>
 #include <cstring>

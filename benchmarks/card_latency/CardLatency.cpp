@@ -13,7 +13,7 @@
 #include "BenchSession.h"
 #include "CardNumbers.h"
 #include "TrafficLog.h"
-#include "link/CommandFrame.h"
+#include "frame/CommandFrame.h"
 #include "link/ManagerCommands.h"
 #include "platform/SystemClock.h"
 #include "sim/usb/SimReader.h"

@@ -2,8 +2,8 @@
 // poll tick spends in framing, CRC and the reader-list update, apart from the USB time.
 
 #include "diag/TraceSet.h"
-#include "link/CommandFrame.h"
-#include "link/Crc16.h"
+#include "frame/CommandFrame.h"
+#include "frame/Crc16.h"
 #include "link/OsdpManager.h"
 #include "link/UsbGuid.h"
 #include "sim/VirtualClock.h"

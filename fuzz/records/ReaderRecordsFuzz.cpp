@@ -7,11 +7,11 @@
 // list, a frame handed out that is not whole, a trace line that is more than one line.
 #include "device/Cp1250.h"
 #include "device/DevIdent.h"
-#include "link/CommandFrame.h"
-#include "link/FrameAssembler.h"
-#include "link/ReaderEntry.h"
-#include "link/ReaderEvent.h"
-#include "link/ReaderSettings.h"
+#include "frame/CommandFrame.h"
+#include "frame/FrameAssembler.h"
+#include "readers/ReaderEntry.h"
+#include "readers/ReaderEvent.h"
+#include "readers/ReaderSettings.h"
 #include "support/FuzzSupport.h"
 #include "trace/TraceLine.h"
 

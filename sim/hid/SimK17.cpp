@@ -2,8 +2,8 @@
 
 #include "device/ByteOrder.h"
 #include "hid/K17Commands.h"
-#include "link/CommandFrame.h"
-#include "link/Crc16.h"
+#include "frame/CommandFrame.h"
+#include "frame/Crc16.h"
 #include "sim/hid/HidKeyText.h"
 
 #include <algorithm>

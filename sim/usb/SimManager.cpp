@@ -1,8 +1,8 @@
 #include "sim/usb/SimManager.h"
 
 #include "device/ByteOrder.h"
-#include "link/Crc16.h"
-#include "link/ReaderEvent.h"
+#include "frame/Crc16.h"
+#include "readers/ReaderEvent.h"
 #include "sim/usb/SimReader.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "sim/usb/SimReader.h"
 
 #include "device/ByteOrder.h"
-#include "link/FirmwareBlock.h"
+#include "frame/FirmwareBlock.h"
 #include "link/ManagerCommands.h"
 
 #include <cstring>

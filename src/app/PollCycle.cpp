@@ -4,7 +4,7 @@
 #include "clock/Clock.h"
 #include "diag/MsgDlgs.h"
 #include "hid/ui/K17Tab.h"
-#include "link/ReaderEvent.h"
+#include "readers/ReaderEvent.h"
 #include "link/UsbGuid.h"
 #include "link/WUsbErr.h"
 #include "readers/ui/ReadersTab.h"

@@ -5,9 +5,9 @@
 #include "hid/HidNodeChoice.h"
 #include "hid/K17Commands.h"
 #include "hid/VeHIDErr.h"
-#include "link/CommandFrame.h"
-#include "link/FirmwareBlock.h"
-#include "link/Crc16.h"
+#include "frame/CommandFrame.h"
+#include "frame/FirmwareBlock.h"
+#include "frame/Crc16.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,9 +2,9 @@
 
 #include "clock/Clock.h"
 #include "device/ByteOrder.h"
-#include "link/FirmwareBlock.h"
+#include "frame/FirmwareBlock.h"
 #include "link/ManagerCommands.h"
-#include "link/ReaderSettings.h"
+#include "readers/ReaderSettings.h"
 #include "link/WUsbErr.h"
 
 #include <algorithm>

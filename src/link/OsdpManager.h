@@ -1,8 +1,8 @@
 #pragma once
 
 #include "device/DevIdent.h"
-#include "link/ReaderEntry.h"
-#include "link/ReaderEvent.h"
+#include "readers/ReaderEntry.h"
+#include "readers/ReaderEvent.h"
 #include "link/VeWUsbBulkD.h"
 
 #include <array>

@@ -2,8 +2,8 @@
 
 #include "device/ByteOrder.h"
 #include "diag/TraceSet.h"
-#include "link/CommandFrame.h"
-#include "link/FirmwareBlock.h"
+#include "frame/CommandFrame.h"
+#include "frame/FirmwareBlock.h"
 #include "link/ManagerCommands.h"
 #include "link/WUsbErr.h"
 

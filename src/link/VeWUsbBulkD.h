@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/FrameAssembler.h"
+#include "frame/FrameAssembler.h"
 #include "link/WUsbBulkD.h"
 #include "device/DevIdent.h"
 

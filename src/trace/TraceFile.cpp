@@ -2,7 +2,7 @@
 
 #include "clock/Clock.h"
 #include "hid/VeHID.h"
-#include "link/CommandFrame.h"
+#include "frame/CommandFrame.h"
 #include "trace/TraceLine.h"
 #include "trace/TraceOutput.h"
 

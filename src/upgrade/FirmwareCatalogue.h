@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/FirmwareBlock.h"
+#include "frame/FirmwareBlock.h"
 
 #include <cstddef>
 #include <cstdint>

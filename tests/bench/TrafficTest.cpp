@@ -3,7 +3,7 @@
 #include "BenchRig.h"
 #include "StartingScenario.h"
 #include "TrafficView.h"
-#include "link/CommandFrame.h"
+#include "frame/CommandFrame.h"
 #include "trace/TraceFile.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "HidTestSupport.h"
 
 #include "device/ByteOrder.h"
-#include "link/CommandFrame.h"
-#include "link/Crc16.h"
-#include "link/FirmwareBlock.h"
+#include "frame/CommandFrame.h"
+#include "frame/Crc16.h"
+#include "frame/FirmwareBlock.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "diag/TraceSet.h"
-#include "link/CommandFrame.h"
+#include "frame/FrameTestSupport.h"
 #include "link/OsdpManager.h"
 #include "link/UsbGuid.h"
 #include "link/WUsbErr.h"
@@ -24,24 +24,12 @@
 
 namespace linktest {
 
-using Bytes = std::vector<uint8_t>;
+using frametest::Bytes;
+using frametest::Concat;
+using frametest::Frame;
 
 using ::Hex;
 using ::SameBytes;
-
-// A frame as the link builds it.
-inline Bytes Frame(uint8_t letter, const Bytes& payload)
-{
-    Bytes out(payload.size() + frame::kOverhead);
-    out.resize(frame::Build(letter, payload.data(), payload.size(), out.data()));
-    return out;
-}
-
-inline Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // A sink that keeps every call.
 class RecordingTrace : public TraceSet {

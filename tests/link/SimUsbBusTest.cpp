@@ -1,6 +1,6 @@
 #include "LinkTestSupport.h"
 
-#include "link/CommandFrame.h"
+#include "frame/CommandFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "LinkTestSupport.h"
 
-#include "link/CommandFrame.h"
-#include "link/Crc16.h"
-#include "link/FirmwareBlock.h"
+#include "frame/CommandFrame.h"
+#include "frame/Crc16.h"
+#include "frame/FirmwareBlock.h"
 #include "link/VeWUsbBulkD.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "device/ByteOrder.h"
 #include "diag/TraceSet.h"
-#include "link/CommandFrame.h"
+#include "frame/CommandFrame.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "TrafficView.h"
 
 #include "device/ByteOrder.h"
-#include "link/CommandFrame.h"
-#include "link/Crc16.h"
+#include "frame/CommandFrame.h"
+#include "frame/Crc16.h"
 
 #include <QCheckBox>
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #include "DecimalNumber.h"
 #include "K17Characters.h"
 #include "ReaderName.h"
-#include "link/ReaderSettings.h"
+#include "readers/ReaderSettings.h"
 #include "trace/TraceCommandLine.h"
 
 #include <CLI/CLI.hpp>

@@ -9,7 +9,7 @@
 #include "TextTable.h"
 #include "device/DevIdent.h"
 #include "link/ManagerCommands.h"
-#include "link/ReaderSettings.h"
+#include "readers/ReaderSettings.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include "device/DevIdent.h"
 #include "hid/VeK17.h"
 #include "link/OsdpManager.h"
-#include "link/ReaderSettings.h"
+#include "readers/ReaderSettings.h"
 #include "upgrade/FirmwareCatalogue.h"
 
 #include <algorithm>

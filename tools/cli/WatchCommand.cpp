@@ -5,7 +5,7 @@
 #include "CliInstallation.h"
 #include "DeviceSession.h"
 #include "clock/Clock.h"
-#include "link/ReaderEvent.h"
+#include "readers/ReaderEvent.h"
 #include "trace/TraceLine.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/libusb/LibusbBulkPlatform.h"
 
-#include "link/CommandFrame.h"
+#include "frame/CommandFrame.h"
 #include "platform/HeldPaths.h"
 #include "platform/PipeTimeouts.h"
 

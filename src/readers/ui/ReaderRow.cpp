@@ -1,7 +1,7 @@
 #include "readers/ui/ReaderRow.h"
 
 #include "clock/Clock.h"
-#include "link/ReaderSettings.h"
+#include "readers/ReaderSettings.h"
 #include "ui/FormControls.h"
 #include "ui/TabColours.h"
 

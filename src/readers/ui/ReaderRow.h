@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/ReaderEntry.h"
-#include "link/ReaderEvent.h"
+#include "readers/ReaderEntry.h"
+#include "readers/ReaderEvent.h"
 
 #include <QColor>
 #include <QFont>

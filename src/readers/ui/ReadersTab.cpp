@@ -1,7 +1,7 @@
 #include "readers/ui/ReadersTab.h"
 
 #include "ui/TabHost.h"
-#include "link/ReaderSettings.h"
+#include "readers/ReaderSettings.h"
 #include "readers/ui/LinkGuard.h"
 #include "ui/EventHook.h"
 #include "ui/FormControls.h"

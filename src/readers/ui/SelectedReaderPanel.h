@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/ReaderSettings.h"
+#include "readers/ReaderSettings.h"
 
 #include <cstdint>
 #include <functional>

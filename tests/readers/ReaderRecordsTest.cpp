@@ -1,8 +1,8 @@
 // The records of the readers behind the manager, against bytes written out from the protocol's
 // tables: the list record, the events, the option block, the G35 pages, the bus-speed payload.
-#include "link/ReaderEntry.h"
-#include "link/ReaderEvent.h"
-#include "link/ReaderSettings.h"
+#include "readers/ReaderEntry.h"
+#include "readers/ReaderEvent.h"
+#include "readers/ReaderSettings.h"
 #include "support/ByteStrings.h"
 
 #include <gtest/gtest.h>

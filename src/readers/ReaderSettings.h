@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/ReaderEntry.h"
+#include "readers/ReaderEntry.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "link/CommandFrame.h"
+#include "frame/CommandFrame.h"
 
 #include "device/ByteOrder.h"
-#include "link/Crc16.h"
+#include "frame/Crc16.h"
 
 #include <cstring>
 

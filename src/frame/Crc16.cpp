@@ -1,4 +1,4 @@
-#include "link/Crc16.h"
+#include "frame/Crc16.h"
 
 #include <bit>
 

@@ -1,7 +1,7 @@
-#include "link/FrameAssembler.h"
+#include "frame/FrameAssembler.h"
 
 #include "device/ByteOrder.h"
-#include "link/CommandFrame.h"
+#include "frame/CommandFrame.h"
 
 #include <algorithm>
 #include <cstring>

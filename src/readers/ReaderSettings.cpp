@@ -1,4 +1,4 @@
-#include "link/ReaderSettings.h"
+#include "readers/ReaderSettings.h"
 
 #include "device/ByteOrder.h"
 

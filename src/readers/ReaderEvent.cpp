@@ -1,4 +1,4 @@
-#include "link/ReaderEvent.h"
+#include "readers/ReaderEvent.h"
 
 #include "device/Cp1250.h"
 

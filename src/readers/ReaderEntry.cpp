@@ -1,4 +1,4 @@
-#include "link/ReaderEntry.h"
+#include "readers/ReaderEntry.h"
 
 #include "device/ByteOrder.h"
 

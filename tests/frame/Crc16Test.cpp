@@ -1,6 +1,6 @@
-#include "link/CommandFrame.h"
+#include "frame/CommandFrame.h"
 #include "device/ByteOrder.h"
-#include "link/Crc16.h"
+#include "frame/Crc16.h"
 
 #include <boost/crc.hpp>
 #include <gtest/gtest.h>

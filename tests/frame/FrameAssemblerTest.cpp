@@ -1,6 +1,5 @@
-#include "LinkTestSupport.h"
-
-#include "link/FrameAssembler.h"
+#include "frame/FrameAssembler.h"
+#include "frame/FrameTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +7,7 @@
 
 namespace {
 
-using namespace linktest;
+using namespace frametest;
 
 // The status reply 0 to 'n'.
 const Bytes kStatusReply = {0x06, 0x00, 0xEE, 0x00, 0x4D, 0x0C};
