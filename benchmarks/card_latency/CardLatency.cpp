@@ -12,7 +12,7 @@
 
 #include "BenchSession.h"
 #include "CardNumbers.h"
-#include "TrafficLog.h"
+#include "sim/installation/TrafficLog.h"
 #include "frame/CommandFrame.h"
 #include "link/ManagerCommands.h"
 #include "platform/SystemClock.h"

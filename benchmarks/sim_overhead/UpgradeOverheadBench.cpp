@@ -9,9 +9,9 @@
 // about a millisecond), with as many readers on its bus as the bench starts with, without the
 // bench's recording platforms or control window.
 
-#include "BenchInstallation.h"
+#include "sim/installation/BenchInstallation.h"
 #include "BenchSession.h"
-#include "StartingScenario.h"
+#include "sim/installation/StartingScenario.h"
 #include "app/TMainWin.h"
 #include "platform/SystemClock.h"
 #include "sim/hid/SimHidBus.h"

@@ -2,8 +2,8 @@
 // what the control window's actions do to the tool's main window.
 #include "BenchRig.h"
 
-#include "ReaderModels.h"
-#include "StartingScenario.h"
+#include "sim/installation/ReaderModels.h"
+#include "sim/installation/StartingScenario.h"
 #include "readers/ui/ReadersTab.h"
 #include "ui/TabColours.h"
 #include "sim/usb/SimReader.h"

@@ -1,7 +1,7 @@
 // The bench's traffic view: the frames of both links, recorded on their way through the
 // recording platforms, as hexadecimal lines.
 #include "BenchRig.h"
-#include "StartingScenario.h"
+#include "sim/installation/StartingScenario.h"
 #include "TrafficView.h"
 #include "frame/CommandFrame.h"
 #include "trace/TraceFile.h"

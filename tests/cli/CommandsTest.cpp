@@ -1,7 +1,7 @@
 // Each command's text and JSON on the simulated installation's starting scene.
 #include "CliRig.h"
 
-#include "ReaderModels.h"
+#include "sim/installation/ReaderModels.h"
 #include "sim/usb/SimManager.h"
 
 namespace {

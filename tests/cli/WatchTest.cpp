@@ -2,7 +2,7 @@
 // count, the time or an interruption ends it.
 #include "CliRig.h"
 
-#include "ReaderModels.h"
+#include "sim/installation/ReaderModels.h"
 #include "sim/usb/SimManager.h"
 
 namespace {

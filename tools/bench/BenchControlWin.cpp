@@ -1,6 +1,6 @@
 #include "BenchControlWin.h"
 
-#include "BenchInstallation.h"
+#include "sim/installation/BenchInstallation.h"
 #include "DevicesPanel.h"
 #include "FaultsPanel.h"
 #include "FirmwarePanel.h"

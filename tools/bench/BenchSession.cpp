@@ -1,7 +1,7 @@
 #include "BenchSession.h"
 
 #include "BenchPlacement.h"
-#include "StartingScenario.h"
+#include "sim/installation/StartingScenario.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BenchControlWin.h"
-#include "BenchInstallation.h"
+#include "sim/installation/BenchInstallation.h"
 #include "app/TMainWin.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 

@@ -1,6 +1,6 @@
 #include "DevicesPanel.h"
 
-#include "BenchInstallation.h"
+#include "sim/installation/BenchInstallation.h"
 #include "BenchWidgets.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "FaultsPanel.h"
 
-#include "BenchInstallation.h"
+#include "sim/installation/BenchInstallation.h"
 #include "BenchWidgets.h"
 #include "device/DevIdent.h"
 #include "sim/usb/SimReader.h"

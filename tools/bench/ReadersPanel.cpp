@@ -1,8 +1,8 @@
 #include "ReadersPanel.h"
 
-#include "BenchInstallation.h"
+#include "sim/installation/BenchInstallation.h"
 #include "BenchWidgets.h"
-#include "ReaderModels.h"
+#include "sim/installation/ReaderModels.h"
 #include "device/DevIdent.h"
 #include "sim/usb/SimReader.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrafficLog.h"
+#include "sim/installation/TrafficLog.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "CliInstallation.h"
 
 #include "CliRun.h"
-#include "StartingScenario.h"
+#include "sim/installation/StartingScenario.h"
 #include "platform/PlatformBackends.h"
 #include "upgrade/EmbeddedFirmware.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BenchInstallation.h"
+#include "sim/installation/BenchInstallation.h"
 #include "platform/SystemClock.h"
 #include "upgrade/FirmwareCatalogue.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "RecordingBulkPlatform.h"
-#include "RecordingHidPlatform.h"
-#include "TrafficLog.h"
-#include "TrafficTrace.h"
+#include "sim/installation/RecordingBulkPlatform.h"
+#include "sim/installation/RecordingHidPlatform.h"
+#include "sim/installation/TrafficLog.h"
+#include "sim/installation/TrafficTrace.h"
 #include "sim/hid/SimHidBus.h"
 #include "sim/hid/SimK17.h"
 #include "sim/usb/SimManager.h"

@@ -1,4 +1,4 @@
-#include "TrafficTrace.h"
+#include "sim/installation/TrafficTrace.h"
 
 void TrafficTrace::TraceData(int32_t direction, int32_t count, const uint8_t* bytes, uint32_t, int32_t)
 {

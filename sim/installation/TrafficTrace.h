@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrafficLog.h"
+#include "sim/installation/TrafficLog.h"
 #include "diag/TraceSet.h"
 
 // The bench's trace sink for one link: every transfer it is told of goes into the traffic log.

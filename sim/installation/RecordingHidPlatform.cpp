@@ -1,4 +1,4 @@
-#include "RecordingHidPlatform.h"
+#include "sim/installation/RecordingHidPlatform.h"
 
 #include "device/ByteOrder.h"
 #include "diag/TraceSet.h"

@@ -1,4 +1,4 @@
-#include "ReaderModels.h"
+#include "sim/installation/ReaderModels.h"
 
 #include "sim/usb/SimG35Module.h"
 

@@ -1,4 +1,4 @@
-#include "TrafficLog.h"
+#include "sim/installation/TrafficLog.h"
 
 #include "clock/Clock.h"
 

@@ -1,7 +1,7 @@
-#include "StartingScenario.h"
+#include "sim/installation/StartingScenario.h"
 
-#include "BenchInstallation.h"
-#include "ReaderModels.h"
+#include "sim/installation/BenchInstallation.h"
+#include "sim/installation/ReaderModels.h"
 #include "sim/usb/SimReader.h"
 
 #include <array>

@@ -1,6 +1,6 @@
-#include "BenchInstallation.h"
+#include "sim/installation/BenchInstallation.h"
 
-#include "ReaderModels.h"
+#include "sim/installation/ReaderModels.h"
 #include "sim/usb/SimG35Module.h"
 #include "sim/usb/SimReader.h"
 #include "upgrade/EmbeddedFirmware.h"

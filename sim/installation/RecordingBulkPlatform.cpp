@@ -1,4 +1,4 @@
-#include "RecordingBulkPlatform.h"
+#include "sim/installation/RecordingBulkPlatform.h"
 
 #include "diag/TraceSet.h"
 
