@@ -53,7 +53,7 @@ void ReaderListRead(benchmark::State& state)
         benchmark::DoNotOptimize(rig.Manager.ReadReaderList());
         rig.Device.ClearRequests();
     }
-    state.counters["readers"] = static_cast<double>(rig.Manager.ReaderCount);
+    state.counters["readers"] = static_cast<double>(rig.Manager.ReaderCount());
 }
 BENCHMARK(ReaderListRead)->Arg(0)->Arg(8)->Arg(32);
 

@@ -212,8 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (managerFault)
         ArmManagerFault(input, device);
     // The readers first, while the manager's link is open.
-    for (int index = 0; index < manager.ReaderCount; ++index) {
-        const ReaderEntry entry = manager.Readers[static_cast<size_t>(index)];
+    for (int index = 0; index < manager.ReaderCount(); ++index) {
+        const ReaderEntry entry = manager.Readers()[static_cast<size_t>(index)];
         const bool needed = NewerImage(catalogue, entry.Ident.Type, entry.Ident.Soft);
         const int showings = view.Showings;
         const bool result = upgrader.UpgradeReader(manager, index);

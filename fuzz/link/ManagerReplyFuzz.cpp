@@ -319,18 +319,18 @@ private:
 // After a list read that returned: the table's contract with the window that draws it.
 void CheckTable(const OsdpManager& manager, uint32_t mask)
 {
-    Expect(manager.ReaderCount >= 0 && manager.ReaderCount <= OsdpManager::kMaxReaders, "reader count within the table");
+    Expect(manager.ReaderCount() >= 0 && manager.ReaderCount() <= OsdpManager::kMaxReaders, "reader count within the table");
     bool anyOnline = false;
     uint32_t maxAddress = 0;
-    for (int32_t i = 0; i < manager.ReaderCount; ++i) {
-        const ReaderEntry& entry = manager.Readers[static_cast<size_t>(i)];
+    for (int32_t i = 0; i < manager.ReaderCount(); ++i) {
+        const ReaderEntry& entry = manager.Readers()[static_cast<size_t>(i)];
         Expect(entry.Key() != 0, "a listed entry has a key");
         anyOnline = anyOnline || entry.Online;
         maxAddress = std::max<uint32_t>(maxAddress, entry.Address());
     }
-    Expect(manager.AnyOnline == anyOnline, "AnyOnline says whether a listed reader is online");
-    Expect(manager.MaxAddress == maxAddress, "MaxAddress is the highest listed address");
-    Expect((uint64_t{mask} >> (manager.ReaderCount + 1)) == 0, "no change reported beyond the entry that ended the list");
+    Expect(manager.AnyOnline() == anyOnline, "AnyOnline says whether a listed reader is online");
+    Expect(manager.MaxAddress() == maxAddress, "MaxAddress is the highest listed address");
+    Expect((uint64_t{mask} >> (manager.ReaderCount() + 1)) == 0, "no change reported beyond the entry that ended the list");
 }
 
 int ReaderIndex(FuzzedDataProvider& input) { return input.ConsumeIntegralInRange<int>(-1, OsdpManager::kMaxReaders + 1); }
@@ -356,7 +356,7 @@ void RunOperation(OsdpManager& manager, FuzzedDataProvider& input)
             const uint16_t index = manager.FetchEvent(event.data());
             if (index == OsdpManager::kNoEvent)
                 break;
-            Expect(index < manager.ReaderCount, "an event names a listed reader");
+            Expect(index < manager.ReaderCount(), "an event names a listed reader");
         }
         break;
     case 3:
@@ -424,7 +424,7 @@ void RunOperation(OsdpManager& manager, FuzzedDataProvider& input)
         break;
     default:
         manager.ClearReaders();
-        Expect(manager.ReaderCount == 0 && !manager.AnyOnline, "ClearReaders empties the table");
+        Expect(manager.ReaderCount() == 0 && !manager.AnyOnline(), "ClearReaders empties the table");
         break;
     }
 }

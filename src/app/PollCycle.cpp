@@ -31,15 +31,6 @@ constexpr int kMaxEventsPerStep = 64;
 constexpr uint8_t kUnaddressed = 0xFF;
 constexpr int kRowCount = OsdpManager::kMaxReaders;
 
-// Bit i set for every row index i from `first` up to, not including, `end`.
-uint32_t RowBits(int first, int end)
-{
-    uint32_t bits = 0;
-    for (int i = std::max(first, 0); i < end; ++i)
-        bits |= 1u << i;
-    return bits;
-}
-
 }  // namespace
 
 void TMainWin::OsdpTimerTimer()
@@ -87,7 +78,7 @@ void TMainWin::PollManager()
 {
     const DeviceWork work(Timer.WorkDepth);
     try {
-        const int countAtStart = std::clamp(Manager.ReaderCount, 0, kRowCount);
+        const int countAtStart = Manager.ReaderCount();
         if (!Manager.HasUsbHandle()) {
             if (!Manager.Link()) {
                 OneManagerMsgArmed = true;
@@ -116,10 +107,7 @@ void TMainWin::PollManager()
             ReadersPage->HandleReaderEvent(index, ParseReaderEvent(payload.data(), payload.size()));
         }
 
-        // The list read marks only the first entry it empties; the rows behind it whose readers
-        // left the list as well are redrawn too.
-        const uint32_t changed = Manager.ReadReaderList();
-        ReadersPage->RedrawChangedRows(changed | RowBits(Manager.ReaderCount, countAtStart));
+        ReadersPage->RedrawChangedRows(Manager.ReadReaderList());
         ReadersPage->DropStaleSelection();
         ReadersPage->ShowSelectedPower();
         RefreshActiveTab();
@@ -135,7 +123,7 @@ void TMainWin::PollManager()
 
 void TMainWin::ScheduleReaderFirmwarePass()
 {
-    const int count = std::clamp(Manager.ReaderCount, 0, kRowCount);
+    const int count = Manager.ReaderCount();
     if (count == ReaderFirmware.RdFwCheckedCount)
         return;
     if (ReaderFirmware.RdFwCountdown-- > 0)
@@ -168,7 +156,7 @@ bool TMainWin::FixUnaddressedReaders(int count)
 {
     bool found = false;
     for (int i = 0; i < count; ++i) {
-        if (Manager.Readers[static_cast<size_t>(i)].Address() != kUnaddressed)
+        if (Manager.Readers()[static_cast<size_t>(i)].Address() != kUnaddressed)
             continue;
         Manager.SetReaderAddress(i, 0);
         found = true;

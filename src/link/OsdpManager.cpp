@@ -26,12 +26,6 @@ constexpr uint32_t kUnixEpochInFileTimeSeconds = static_cast<uint32_t>(kFileTime
 
 [[noreturn]] void Fail(int32_t code, uint8_t letter) { throw WUsbErr{code, letter}; }
 
-// The number of entries that a (public, writable) ReaderCount really covers.
-size_t ListedCount(int32_t readerCount)
-{
-    return static_cast<size_t>(std::clamp(readerCount, 0, OsdpManager::kMaxReaders));
-}
-
 }  // namespace
 
 uint32_t ManagerClockSeconds(uint64_t fileTimeUtc)
@@ -62,37 +56,40 @@ void OsdpManager::StartConnection()
 
 uint32_t OsdpManager::ReadReaderList()
 {
-    MaxAddress = 0;
-    AnyOnline = false;
+    const int32_t countBefore = Count;
+    HighestAddress = 0;
+    OnlineListed = false;
     uint8_t list[kListCapacity];
     const uint8_t letter = Letter(ManagerCommand::ReadList);
     const size_t length = Exchange(letter, nullptr, 0, list, sizeof list, kCommandTimeoutMs);
     if (length < kListRecordSize || length > kListCapacity || length % kListRecordSize != 0)
         Fail(wusberr::kBadReply, letter);
-    ReaderCount = static_cast<int32_t>(length / kListRecordSize);
+    Count = static_cast<int32_t>(length / kListRecordSize);
 
     uint32_t mask = 0;
-    for (int32_t i = 0; i < ReaderCount; ++i) {
-        ReaderEntry& entry = Readers[static_cast<size_t>(i)];
+    for (int32_t i = 0; i < Count; ++i) {
+        ReaderEntry& entry = Table[static_cast<size_t>(i)];
         if (UpdateEntry(entry, list + kListRecordSize * static_cast<size_t>(i)))
             mask |= 1u << i;
         if (entry.Key() == 0) {
-            ReaderCount = i;
+            Count = i;
             break;
         }
         if (entry.Online)
-            AnyOnline = true;
-        MaxAddress = std::max<uint32_t>(MaxAddress, entry.Address());
+            OnlineListed = true;
+        HighestAddress = std::max<uint32_t>(HighestAddress, entry.Address());
     }
+    for (int32_t i = Count; i < countBefore; ++i)
+        mask |= 1u << i;
     return mask;
 }
 
 void OsdpManager::ClearReaders()
 {
-    for (size_t i = 0; i < ListedCount(ReaderCount); ++i)
-        Readers[i].Ident = DevIdent{};
-    ReaderCount = 0;
-    AnyOnline = false;
+    for (ReaderEntry& entry : std::span(Table.data(), static_cast<size_t>(Count)))
+        entry.Ident = DevIdent{};
+    Count = 0;
+    OnlineListed = false;
 }
 
 uint16_t OsdpManager::FetchEvent(uint8_t* buffer)
@@ -107,16 +104,16 @@ uint16_t OsdpManager::FetchEvent(uint8_t* buffer)
     const size_t data = std::min(length - kKeySize, kEventDataSize);
     std::memcpy(buffer, payload + kKeySize, data);
     std::memset(buffer + data, 0, kEventDataSize - data);
-    for (size_t i = 0; i < ListedCount(ReaderCount); ++i)
-        if (Readers[i].Key() == key)
+    for (size_t i = 0; i < static_cast<size_t>(Count); ++i)
+        if (Table[i].Key() == key)
             return static_cast<uint16_t>(i);
     return kNoEvent;
 }
 
 bool OsdpManager::AddressInUse(int index, uint32_t address) const
 {
-    for (size_t i = 0; i < ListedCount(ReaderCount); ++i)
-        if (Readers[i].Address() == address && static_cast<int>(i) != index)
+    for (size_t i = 0; i < static_cast<size_t>(Count); ++i)
+        if (Table[i].Address() == address && static_cast<int>(i) != index)
             return true;
     return false;
 }
@@ -124,14 +121,14 @@ bool OsdpManager::AddressInUse(int index, uint32_t address) const
 size_t OsdpManager::PassExchange(int index, uint8_t letter, const uint8_t* payload, size_t length, uint8_t* reply,
                                  size_t capacity)
 {
-    if (index < 0 || static_cast<size_t>(index) >= ListedCount(ReaderCount))
+    if (index < 0 || static_cast<size_t>(index) >= static_cast<size_t>(Count))
         return 0;
     SetPipeTimeout(kPassTimeoutMs);
     // The pass-through frame is a plain frame whose payload is the key, then the request's
     // payload; its reply carries the same key in front. A request payload over
     // kMaxPassPayload stays over the frame's limit here, so that nothing is sent.
     uint8_t keyed[kKeySize + kMaxPassPayload + 1];
-    byteorder::WriteLe32(keyed, Readers[static_cast<size_t>(index)].Key());
+    byteorder::WriteLe32(keyed, Table[static_cast<size_t>(index)].Key());
     const size_t taken = std::min(length, kMaxPassPayload + 1);
     if (taken > 0)
         std::memcpy(keyed + kKeySize, payload, taken);
@@ -163,8 +160,8 @@ bool OsdpManager::WriteReaderConfig(int index, uint8_t page, const uint8_t* byte
 bool OsdpManager::WriteReaderConfigAll(const uint8_t* bytes)
 {
     bool result = true;
-    for (size_t i = 0; i < ListedCount(ReaderCount); ++i)
-        if (Readers[i].Online && !WriteReaderConfig(static_cast<int>(i), kReaderOptionsBlock, bytes))
+    for (size_t i = 0; i < static_cast<size_t>(Count); ++i)
+        if (Table[i].Online && !WriteReaderConfig(static_cast<int>(i), kReaderOptionsBlock, bytes))
             result = false;
     return result;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 class Clock;
 
@@ -27,14 +28,18 @@ public:
     OsdpManager(const UsbGuid& interfaceGuid, TraceSet& trace, BulkPlatform& platform, Clock& clock);
     ~OsdpManager();
 
-    std::array<ReaderEntry, kMaxReaders> Readers{};
-    int32_t ReaderCount = 0;
-    bool AnyOnline = false;
-    uint32_t MaxAddress = 0;
+    // The reader table as the last list read left it; entries from ReaderCount() on are not
+    // listed. Only the list read and the connection start change it.
+    const std::array<ReaderEntry, kMaxReaders>& Readers() const { return Table; }
+    int32_t ReaderCount() const { return Count; }
+    std::span<const ReaderEntry> ListedReaders() const { return {Table.data(), static_cast<size_t>(Count)}; }
+    bool AnyOnline() const { return OnlineListed; }
+    uint32_t MaxAddress() const { return HighestAddress; }
 
     // 'M' into Ident, 'n', ClearReaders, 't' with the PC's clock.
     void StartConnection();
-    // 'N': the table up to date; bit i set when entry i's shown data changed.
+    // 'N': the table up to date; bit i set when entry i's shown data changed, and for every
+    // entry the list no longer reaches (a reader that left, or the end of the list moved up).
     uint32_t ReadReaderList();
     void ClearReaders();
     // One pushed event: returns the listed reader's index and fills `buffer` (kEventDataSize
@@ -73,4 +78,8 @@ public:
 
 private:
     Clock& Time;
+    std::array<ReaderEntry, kMaxReaders> Table{};
+    int32_t Count = 0;
+    bool OnlineListed = false;
+    uint32_t HighestAddress = 0;
 };

@@ -221,7 +221,7 @@ bool FirmwareUpgrader::UpgradeReader(OsdpManager& manager, int index)
     // Only the reader pass calls this, with listed indices; anything else is no reader.
     if (index < 0 || index >= OsdpManager::kMaxReaders)
         return false;
-    const ReaderEntry& entry = manager.Readers[static_cast<size_t>(index)];
+    const ReaderEntry& entry = manager.Readers()[static_cast<size_t>(index)];
     const uint8_t* image = Catalogue.FindImage(entry.Ident.Type);
     if (image == nullptr || !IsNewer(image, entry.Ident.Soft))
         return true;
@@ -277,7 +277,7 @@ bool FirmwareUpgrader::UpgradeReader(OsdpManager& manager, int index)
 bool FirmwareUpgrader::UpgradeAllReaders(OsdpManager& manager)
 {
     bool result = true;
-    for (int index = 0; index < manager.ReaderCount && index < OsdpManager::kMaxReaders; ++index)
+    for (int index = 0; index < manager.ReaderCount() && index < OsdpManager::kMaxReaders; ++index)
         if (!UpgradeReader(manager, index))
             result = false;
     return result;

@@ -59,7 +59,7 @@ TEST(OsdpManager, StartConnectionIdentifiesClearsTheTableAndSetsTheClock)
     b.Device.Bus().Attach(reader);
     ASSERT_TRUE(b.Manager.Link());
     b.Manager.ReadReaderList();
-    ASSERT_EQ(b.Manager.ReaderCount, 1);
+    ASSERT_EQ(b.Manager.ReaderCount(), 1);
     b.Device.ClearRequests();
 
     b.Manager.StartConnection();
@@ -72,8 +72,8 @@ TEST(OsdpManager, StartConnectionIdentifiesClearsTheTableAndSetsTheClock)
     EXPECT_TRUE(SameBytes({0x80, 0x00, 0x92, 0x65}, b.Device.PayloadsOf('t').at(0)));
     EXPECT_EQ(b.Device.ClockSetTo(), 1704067200u);
     EXPECT_EQ(b.Manager.Ident, b.Device.Ident());
-    EXPECT_EQ(b.Manager.ReaderCount, 0);
-    EXPECT_EQ(b.Manager.Readers[0].Ident, DevIdent{});
+    EXPECT_EQ(b.Manager.ReaderCount(), 0);
+    EXPECT_EQ(b.Manager.Readers()[0].Ident, DevIdent{});
     EXPECT_EQ(b.Bus.InPipeTimeoutOf(b.Device), OsdpManager::kCommandTimeoutMs);
 }
 
@@ -88,32 +88,32 @@ TEST(OsdpManager, StartConnectionFailsOnARefusedClock)
 TEST(OsdpManager, ReadReaderListFillsTheTableAndReportsChanges)
 {
     ConnectedRig b;
-    EXPECT_EQ(b.Manager.ReaderCount, 3);
-    EXPECT_EQ(b.Manager.MaxAddress, 17u);
-    EXPECT_TRUE(b.Manager.AnyOnline);
-    EXPECT_EQ(b.Manager.Readers[1].Ident, b.Second.Ident());
+    EXPECT_EQ(b.Manager.ReaderCount(), 3);
+    EXPECT_EQ(b.Manager.MaxAddress(), 17u);
+    EXPECT_TRUE(b.Manager.AnyOnline());
+    EXPECT_EQ(b.Manager.Readers()[1].Ident, b.Second.Ident());
     EXPECT_EQ(b.Manager.ReadReaderList(), 0u);  // nothing changed
 
     b.Second.SetOptions(0x06, 0x20, 0x01);
     b.Third.SetSupply(1234, 5, 9);  // supply values are no change
     EXPECT_EQ(b.Manager.ReadReaderList(), 0b010u);
-    EXPECT_EQ(b.Manager.Readers[1].Option0, 0x06u);
-    EXPECT_EQ(b.Manager.Readers[1].Option1, 0x20u);
-    EXPECT_EQ(b.Manager.Readers[1].Option2, 0x01u);
-    EXPECT_EQ(b.Manager.Readers[2].SupplyU, 1234);
-    EXPECT_EQ(b.Manager.Readers[2].SupplyUpp, 5);
-    EXPECT_EQ(b.Manager.Readers[2].SupplyMaxUpp, 9);
+    EXPECT_EQ(b.Manager.Readers()[1].Option0, 0x06u);
+    EXPECT_EQ(b.Manager.Readers()[1].Option1, 0x20u);
+    EXPECT_EQ(b.Manager.Readers()[1].Option2, 0x01u);
+    EXPECT_EQ(b.Manager.Readers()[2].SupplyU, 1234);
+    EXPECT_EQ(b.Manager.Readers()[2].SupplyUpp, 5);
+    EXPECT_EQ(b.Manager.Readers()[2].SupplyMaxUpp, 9);
 
     b.First.SetState(2);  // state 2 is not online, 3 is
     b.Second.SetState(2);
     b.Third.SetState(2);
     EXPECT_EQ(b.Manager.ReadReaderList(), 0b111u);
-    EXPECT_FALSE(b.Manager.Readers[0].Online);
-    EXPECT_FALSE(b.Manager.AnyOnline);
+    EXPECT_FALSE(b.Manager.Readers()[0].Online);
+    EXPECT_FALSE(b.Manager.AnyOnline());
     b.Third.SetState(3);
     EXPECT_EQ(b.Manager.ReadReaderList(), 0b100u);
-    EXPECT_TRUE(b.Manager.Readers[2].Online);
-    EXPECT_TRUE(b.Manager.AnyOnline);
+    EXPECT_TRUE(b.Manager.Readers()[2].Online);
+    EXPECT_TRUE(b.Manager.AnyOnline());
 }
 
 TEST(OsdpManager, EachListedFieldCountsAsAChange)
@@ -148,18 +148,18 @@ TEST(OsdpManager, TheListEndsAtTheFirstRecordWithKeyZero)
     const SimReader stranger(ReaderIdent(999, 40));
     const Bytes list = Concat(Concat(ListRecord(b.First), Bytes(SimReader::kListRecordSize, 0)), ListRecord(stranger));
     b.Device.Faults().ReplaceReply('N', list);
-    EXPECT_EQ(b.Manager.ReadReaderList(), 0b010u);  // entry 1 was emptied
-    EXPECT_EQ(b.Manager.ReaderCount, 1);
-    EXPECT_EQ(b.Manager.Readers[1].Ident, DevIdent{});
-    EXPECT_EQ(b.Manager.Readers[2].Ident, b.Third.Ident());  // beyond the count: untouched
-    EXPECT_EQ(b.Manager.MaxAddress, 3u);
+    EXPECT_EQ(b.Manager.ReadReaderList(), 0b110u);  // entry 1 was emptied, entry 2 is no longer reached
+    EXPECT_EQ(b.Manager.ReaderCount(), 1);
+    EXPECT_EQ(b.Manager.Readers()[1].Ident, DevIdent{});
+    EXPECT_EQ(b.Manager.Readers()[2].Ident, b.Third.Ident());  // beyond the count: untouched
+    EXPECT_EQ(b.Manager.MaxAddress(), 3u);
 
     // An empty bus answers one empty record; entry 0 is emptied too.
     b.Device.Bus().DetachAll();
     EXPECT_EQ(b.Manager.ReadReaderList(), 0b001u);
-    EXPECT_EQ(b.Manager.ReaderCount, 0);
-    EXPECT_EQ(b.Manager.MaxAddress, 0u);
-    EXPECT_FALSE(b.Manager.AnyOnline);
+    EXPECT_EQ(b.Manager.ReaderCount(), 0);
+    EXPECT_EQ(b.Manager.MaxAddress(), 0u);
+    EXPECT_FALSE(b.Manager.AnyOnline());
     EXPECT_EQ(b.Manager.ReadReaderList(), 0u);  // two empty keys copy nothing
 }
 
@@ -172,8 +172,8 @@ TEST(OsdpManager, ListRepliesOfAWrongLengthThrowCodeSix)
         list[0] = 1;  // a listed key, so a truncated read could not pass as a short list
         b.Device.Faults().ReplaceReply('N', list);
         EXPECT_TRUE(ThrowsWUsbErr([&] { b.Manager.ReadReaderList(); }, wusberr::kBadReply, 'N'));
-        EXPECT_EQ(b.Manager.ReaderCount, 3);
-        EXPECT_EQ(b.Manager.MaxAddress, 0u);
+        EXPECT_EQ(b.Manager.ReaderCount(), 3);
+        EXPECT_EQ(b.Manager.MaxAddress(), 0u);
     }
 }
 
@@ -187,20 +187,20 @@ TEST(OsdpManager, AFullBusOf32ReadersIsListedFromOneReply)
     }
     ASSERT_TRUE(b.Manager.Link());
     EXPECT_EQ(b.Manager.ReadReaderList(), 0xFFFFFFFFu);
-    EXPECT_EQ(b.Manager.ReaderCount, 32);
-    EXPECT_EQ(b.Manager.MaxAddress, 32u);
-    EXPECT_EQ(b.Manager.Readers[31].Ident, readers[31]->Ident());
+    EXPECT_EQ(b.Manager.ReaderCount(), 32);
+    EXPECT_EQ(b.Manager.MaxAddress(), 32u);
+    EXPECT_EQ(b.Manager.Readers()[31].Ident, readers[31]->Ident());
 }
 
 TEST(OsdpManager, ClearReadersEmptiesTheTableWithoutTraffic)
 {
     ConnectedRig b;
     b.Manager.ClearReaders();
-    EXPECT_EQ(b.Manager.ReaderCount, 0);
-    EXPECT_FALSE(b.Manager.AnyOnline);
-    EXPECT_EQ(b.Manager.MaxAddress, 17u);
-    EXPECT_EQ(b.Manager.Readers[1].Ident, DevIdent{});
-    EXPECT_EQ(b.Manager.Readers[1].BusSpeed, b.Second.BusSpeed());
+    EXPECT_EQ(b.Manager.ReaderCount(), 0);
+    EXPECT_FALSE(b.Manager.AnyOnline());
+    EXPECT_EQ(b.Manager.MaxAddress(), 17u);
+    EXPECT_EQ(b.Manager.Readers()[1].Ident, DevIdent{});
+    EXPECT_EQ(b.Manager.Readers()[1].BusSpeed, b.Second.BusSpeed());
     EXPECT_TRUE(b.Device.Requests().empty());
     EXPECT_TRUE(b.Trace.Calls.empty());
 }
@@ -298,9 +298,24 @@ TEST(OsdpManager, AddressInUseLooksAtTheOtherValidEntries)
                         {0, 5, false}, {0, 17 + 256, false}};
     for (const Row& row : rows)
         EXPECT_EQ(b.Manager.AddressInUse(row.Index, row.Address), row.InUse) << row.Index << " " << row.Address;
-    b.Manager.ReaderCount = 1;  // entries beyond the count are not read
-    EXPECT_FALSE(b.Manager.AddressInUse(0, 17));
     EXPECT_TRUE(b.Device.Requests().empty());
+    // Entries beyond the count are not read.
+    b.Device.Bus().Detach(b.Second);
+    b.Device.Bus().Detach(b.Third);
+    b.Manager.ReadReaderList();
+    EXPECT_FALSE(b.Manager.AddressInUse(0, 17));
+}
+
+// Every row the list no longer reaches is marked, not only the first: the caller redraws
+// them from the mask alone.
+TEST(OsdpManager, TheListReadMarksEveryRowItVacates)
+{
+    ConnectedRig b;
+    b.Device.Bus().Detach(b.Second);
+    b.Device.Bus().Detach(b.Third);
+    EXPECT_EQ(b.Manager.ReadReaderList(), 0b110u);
+    EXPECT_EQ(b.Manager.ReaderCount(), 1);
+    EXPECT_EQ(b.Manager.ReadReaderList(), 0u) << "nothing changed since";
 }
 
 TEST(OsdpManager, PassStatusSendsTheKeyedFrameAndReturnsTheStatus)
@@ -344,7 +359,7 @@ TEST(OsdpManager, AReplyTooShortForAKeyIsNeverTakenForOne)
     b.Device.Bus().Attach(reader);
     ASSERT_TRUE(b.Manager.Link());
     b.Manager.ReadReaderList();
-    ASSERT_EQ(b.Manager.ReaderCount, 1);
+    ASSERT_EQ(b.Manager.ReaderCount(), 1);
     b.Device.QueueFrame('S' | 0x80, {0x65, 0x00, 0x46});
     b.Device.QueueFrame('S' | 0x80, {0x65, 0x00, 0x46});
     reader.Faults().Inject(SimFault::NoReply, 'S', SimFaultPlan::kAlways);
@@ -564,7 +579,7 @@ TEST(OsdpManager, CloseManagerClosesAndZeroesTheIdentity)
     EXPECT_FALSE(b.Manager.LinkIsOpen());
     EXPECT_FALSE(b.Bus.IsHeld(b.Device));
     EXPECT_EQ(b.Manager.Ident, DevIdent{});
-    EXPECT_EQ(b.Manager.ReaderCount, 3);  // the table lives across connections
+    EXPECT_EQ(b.Manager.ReaderCount(), 3);  // the table lives across connections
     b.Manager.CloseManager();             // safe on a closed object
     EXPECT_FALSE(b.Manager.LinkIsOpen());
 }

@@ -136,12 +136,12 @@ TEST(SimUsbBus, AReaderUpgradeRestartsTheReaderWithTheNewVersion)
 
     for (int read = 0; read < SimReader::kRestartListReads; ++read) {
         b.Manager.ReadReaderList();
-        EXPECT_FALSE(b.Manager.Readers[0].Online) << "list read " << read;
-        EXPECT_EQ(b.Manager.Readers[0].Ident.Soft, 1);
+        EXPECT_FALSE(b.Manager.Readers()[0].Online) << "list read " << read;
+        EXPECT_EQ(b.Manager.Readers()[0].Ident.Soft, 1);
     }
     b.Manager.ReadReaderList();
-    EXPECT_TRUE(b.Manager.Readers[0].Online);
-    EXPECT_EQ(b.Manager.Readers[0].Ident.Soft, 3);
+    EXPECT_TRUE(b.Manager.Readers()[0].Online);
+    EXPECT_EQ(b.Manager.Readers()[0].Ident.Soft, 3);
 }
 
 TEST(SimUsbBus, BusSpeedCommandSetsTheManagerAndItsReaders)
@@ -190,7 +190,7 @@ TEST(SimUsbBus, G35ModuleAnswersItsPagesAndAPlainReaderAStatus)
     const uint8_t options[8] = {0x02, 0x20, 0x07, 0, 0, 0, 0, 0};
     EXPECT_TRUE(b.Manager.WriteReaderConfig(0, 0, options));
     EXPECT_EQ(b.Manager.ReadReaderList(), 0b01u);
-    EXPECT_EQ(b.Manager.Readers[0].Option2, 0x07u);
+    EXPECT_EQ(b.Manager.Readers()[0].Option2, 0x07u);
 }
 
 TEST(SimUsbBus, ReadsWaitOnTheClock)

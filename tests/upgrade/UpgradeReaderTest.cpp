@@ -116,7 +116,7 @@ TEST(UpgradeReader, SendsTheFirmwareAndTheWholeDeviceTable)
     // The reader restarts and is listed again with the new version: nothing more to do.
     for (int read = 0; read <= SimReader::kRestartListReads; ++read)
         rig.manager.ReadReaderList();
-    EXPECT_EQ(rig.manager.Readers[0].Ident.Soft, 2);
+    EXPECT_EQ(rig.manager.Readers()[0].Ident.Soft, 2);
     rig.log.clear();
     EXPECT_TRUE(rig.upgrader.UpgradeReader(rig.manager, 0));
     EXPECT_TRUE(rig.log.empty());

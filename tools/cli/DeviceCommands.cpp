@@ -38,14 +38,14 @@ struct NamedReader {
     DeviceSession& Session;
     int Index;
     uint32_t Key;
-    const ReaderEntry& Entry() const { return Session.Manager.Readers[static_cast<size_t>(Index)]; }
+    const ReaderEntry& Entry() const { return Session.Manager.Readers()[static_cast<size_t>(Index)]; }
 };
 
 NamedReader ConnectToReader(DeviceSession& session, const CliRequest& request)
 {
     session.ConnectManager();
     const int index = FindReader(session.Manager, ParseReaderName(request.Reader));
-    return {session, index, session.Manager.Readers[static_cast<size_t>(index)].Key()};
+    return {session, index, session.Manager.Readers()[static_cast<size_t>(index)].Key()};
 }
 
 void RequireOnline(const NamedReader& reader)
@@ -170,7 +170,7 @@ CommandResult WriteAllOptions(DeviceSession& session, const CliRequest& request)
     };
     std::vector<Written> outcomes;
     std::optional<CliFailure> linkFailure;
-    const std::span<const ReaderEntry> listed = ListedReaders(session.Manager);
+    const std::span<const ReaderEntry> listed = session.Manager.ListedReaders();
     for (size_t i = 0; i < listed.size(); ++i) {
         Written written{listed[i].Key(), WriteOutcome::Offline, kAccepted};
         if (linkFailure && listed[i].Online) {
@@ -202,7 +202,7 @@ CommandResult WriteAllOptions(DeviceSession& session, const CliRequest& request)
     result.Document = {{"command", "options"}, {"requested", OptionsJson(wanted)}, {"readers", Json::array()}};
     bool refused = false;
     bool notShown = false;
-    for (const ReaderEntry& entry : ListedReaders(session.Manager)) {
+    for (const ReaderEntry& entry : session.Manager.ListedReaders()) {
         const auto found = std::find_if(outcomes.begin(), outcomes.end(),
                                         [&](const Written& written) { return written.Key == entry.Key(); });
         Json reader = ReaderJson(entry, session.Installation.Firmware());

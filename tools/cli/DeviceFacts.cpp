@@ -34,14 +34,9 @@ std::string VoltsText(unsigned millivolts)
 
 }  // namespace
 
-std::span<const ReaderEntry> ListedReaders(const OsdpManager& manager)
-{
-    return {manager.Readers.data(), static_cast<size_t>(std::clamp(manager.ReaderCount, 0, OsdpManager::kMaxReaders))};
-}
-
 const ReaderEntry* ListedReader(const OsdpManager& manager, uint32_t key)
 {
-    const std::span<const ReaderEntry> listed = ListedReaders(manager);
+    const std::span<const ReaderEntry> listed = manager.ListedReaders();
     const auto found = std::find_if(listed.begin(), listed.end(), [key](const ReaderEntry& entry) { return entry.Key() == key; });
     return found == listed.end() ? nullptr : &*found;
 }
@@ -95,7 +90,7 @@ Json ReaderJson(const ReaderEntry& entry, const FirmwareCatalogue& firmware)
 Json ReadersJson(const OsdpManager& manager, const FirmwareCatalogue& firmware)
 {
     Json readers = Json::array();
-    for (const ReaderEntry& entry : ListedReaders(manager))
+    for (const ReaderEntry& entry : manager.ListedReaders())
         readers.push_back(ReaderJson(entry, firmware));
     return readers;
 }

@@ -16,8 +16,6 @@ struct ReaderOptions;
 // and the text for people, made from the same objects.
 using Json = nlohmann::ordered_json;
 
-// The entries of the manager's table that its reader count covers, in list order.
-std::span<const ReaderEntry> ListedReaders(const OsdpManager& manager);
 // The listed reader with this key, or nullptr.
 const ReaderEntry* ListedReader(const OsdpManager& manager, uint32_t key);
 

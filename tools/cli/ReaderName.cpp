@@ -76,7 +76,7 @@ std::string ReaderNameText(const ReaderName& name)
 int FindReader(const OsdpManager& manager, const ReaderName& name)
 {
     std::vector<int> found;
-    const std::span<const ReaderEntry> listed = ListedReaders(manager);
+    const std::span<const ReaderEntry> listed = manager.ListedReaders();
     for (size_t i = 0; i < listed.size(); ++i) {
         const DevIdent& ident = listed[i].Ident;
         if (ident.Nr == name.Nr && (!name.Type || TypeMatches(ident, *name.Type)))

@@ -150,7 +150,7 @@ private:
         if (Context.Request.Target == UpgradeTarget::Reader) {
             outcomes.push_back(UpgradeOne(FindReader(Session.Manager, ParseReaderName(Context.Request.Reader))));
         } else {
-            for (size_t i = 0; i < ListedReaders(Session.Manager).size(); ++i)
+            for (size_t i = 0; i < Session.Manager.ListedReaders().size(); ++i)
                 outcomes.push_back(UpgradeOne(static_cast<int>(i)));
         }
         // Upgraded readers restart and are listed again, with their new version, by later list reads.
@@ -189,7 +189,7 @@ private:
 
     ReaderOutcome UpgradeOne(int index)
     {
-        const ReaderEntry& entry = Session.Manager.Readers[static_cast<size_t>(index)];
+        const ReaderEntry& entry = Session.Manager.Readers()[static_cast<size_t>(index)];
         ReaderOutcome outcome;
         outcome.Before = ReaderJson(entry, Firmware());
         outcome.Key = entry.Key();
@@ -225,7 +225,7 @@ private:
     void GiveUnaddressedReadersAddressZero()
     {
         bool any = false;
-        const std::span<const ReaderEntry> listed = ListedReaders(Session.Manager);
+        const std::span<const ReaderEntry> listed = Session.Manager.ListedReaders();
         for (size_t i = 0; i < listed.size(); ++i) {
             if (listed[i].Address() != kUnaddressed)
                 continue;
@@ -238,7 +238,7 @@ private:
 
     bool AnyUnaddressed() const
     {
-        const std::span<const ReaderEntry> listed = ListedReaders(Session.Manager);
+        const std::span<const ReaderEntry> listed = Session.Manager.ListedReaders();
         return std::any_of(listed.begin(), listed.end(),
                            [](const ReaderEntry& entry) { return entry.Address() == kUnaddressed; });
     }

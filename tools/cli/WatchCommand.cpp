@@ -80,7 +80,7 @@ private:
             const uint16_t index = Session.WithManager([&] { return Session.Manager.FetchEvent(data.data()); });
             if (index >= OsdpManager::kMaxReaders)
                 return false;
-            if (Emit(EventRecord(Session.Manager.Readers[index], ParseReaderEvent(data.data(), data.size()))))
+            if (Emit(EventRecord(Session.Manager.Readers()[index], ParseReaderEvent(data.data(), data.size()))))
                 return true;
         }
         return false;
@@ -167,7 +167,7 @@ private:
 
     std::vector<ReaderEntry> Listed() const
     {
-        const std::span<const ReaderEntry> listed = ListedReaders(Session.Manager);
+        const std::span<const ReaderEntry> listed = Session.Manager.ListedReaders();
         return {listed.begin(), listed.end()};
     }
 

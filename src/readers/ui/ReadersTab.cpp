@@ -220,9 +220,9 @@ void ReadersTab::UpdateSelPanelState()
 {
     const bool connected = Manager.HasUsbHandle();
     const int selected = SelectedPanel.RdSelIdx();
-    const PanelState now{selected, connected && Manager.AnyOnline};
+    const PanelState now{selected, connected && Manager.AnyOnline()};
     const bool selectionValid = connected && selected >= 0 && selected < kRowCount;
-    const bool g35Selected = selectionValid && IsG35(Manager.Readers[static_cast<size_t>(selected)].Ident.Type);
+    const bool g35Selected = selectionValid && IsG35(Manager.Readers()[static_cast<size_t>(selected)].Ident.Type);
     if (PanelDrawn == now)
         return;
     if (PanelDrawn && PanelDrawn->SelIdx >= 0 && !selectionValid)
@@ -241,7 +241,7 @@ void ReadersTab::ExpireRowCards(int count)
 
 void ReadersTab::HandleReaderEvent(int index, const ReaderEvent& event)
 {
-    if (index < 0 || index >= Manager.ReaderCount || index >= kRowCount)
+    if (index < 0 || index >= Manager.ReaderCount() || index >= kRowCount)
         return;
     if (event.Code <= kEventPhoneId)
         RdUid->clear();
@@ -254,7 +254,7 @@ void ReadersTab::HandleReaderEvent(int index, const ReaderEvent& event)
         return;
     }
     const auto row = static_cast<size_t>(index);
-    Rows[row].ShowRowEvent(event, Manager.Readers[row], Time);
+    Rows[row].ShowRowEvent(event, Manager.Readers()[row], Time);
     // The operator waits for the number of the card just presented: it and the row's marks are
     // painted now, not once the rest of the tick (the events behind it, the list read, the K17
     // step) has run.
@@ -278,8 +278,8 @@ void ReadersTab::RedrawChangedRows(uint32_t mask)
     for (int i = 0; mask != 0 && i < kRowCount; ++i, mask >>= 1) {
         if ((mask & 1) == 0)
             continue;
-        const ReaderEntry& entry = Manager.Readers[static_cast<size_t>(i)];
-        const bool listed = i < Manager.ReaderCount;
+        const ReaderEntry& entry = Manager.Readers()[static_cast<size_t>(i)];
+        const bool listed = i < Manager.ReaderCount();
         // The entry at the selected row may now be another reader: the selection goes with the
         // reader it named, as with one that went offline.
         if (i == SelectedPanel.RdSelIdx() && !(listed && entry.Online && SelectedPanel.SelectionNamesListedReader()))
@@ -307,7 +307,7 @@ void ReadersTab::ShowSelectedPower()
 {
     const int selected = SelectedPanel.RdSelIdx();
     if (selected >= 0 && selected < kRowCount)
-        SelectedPanel.ShowSelectedPower(Manager.Readers[static_cast<size_t>(selected)]);
+        SelectedPanel.ShowSelectedPower(Manager.Readers()[static_cast<size_t>(selected)]);
 }
 
 void ReadersTab::DropSelection()
@@ -361,7 +361,7 @@ void ReadersTab::RdIdentifyBtnClick(QObject* sender)
     const int r = static_cast<int>(owner - Rows.begin());
     const HeldPoll held(Host);
     // The poll steps may have found the reader gone from the list: there is nothing to show.
-    if (Host.EnsureManager() && r < Manager.ReaderCount) {
+    if (Host.EnsureManager() && r < Manager.ReaderCount()) {
         WithLinkGuard(Manager, Host, [this, r] {
             Manager.ShowReader(r);
             SelectReader(r);
@@ -372,13 +372,13 @@ void ReadersTab::RdIdentifyBtnClick(QObject* sender)
 void ReadersTab::SelectReader(int row)
 {
     // Only a listed reader can be selected: the list may have changed since the click.
-    if (row < 0 || row >= Manager.ReaderCount || row >= kRowCount)
+    if (row < 0 || row >= Manager.ReaderCount() || row >= kRowCount)
         return;
     const int previous = SelectedPanel.RdSelIdx();
     if (previous >= 0 && previous < kRowCount)
         Rows[static_cast<size_t>(previous)].SetRowCellColour(tabcolour::WindowBackground());
     Rows[static_cast<size_t>(row)].SetRowCellColour(tabcolour::Lime);
-    const ReaderEntry& entry = Manager.Readers[static_cast<size_t>(row)];
+    const ReaderEntry& entry = Manager.Readers()[static_cast<size_t>(row)];
     SelectedPanel.Select(row, entry.Key());
 
     if (IsG35(entry.Ident.Type)) {

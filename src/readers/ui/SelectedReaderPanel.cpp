@@ -173,14 +173,14 @@ void SelectedReaderPanel::ClearSelection()
 
 bool SelectedReaderPanel::SelectionNamesListedReader() const
 {
-    return SelectedRow >= 0 && SelectedRow < Manager.ReaderCount && SelectedRow < OsdpManager::kMaxReaders &&
-           Manager.Readers[static_cast<size_t>(SelectedRow)].Key() == SelectedKey;
+    return SelectedRow >= 0 && SelectedRow < Manager.ReaderCount() && SelectedRow < OsdpManager::kMaxReaders &&
+           Manager.Readers()[static_cast<size_t>(SelectedRow)].Key() == SelectedKey;
 }
 
 bool SelectedReaderPanel::EnsureSelectedReader()
 {
     // The poll step of EnsureManager may have dropped the selection or shortened the list.
-    if (SelectionNamesListedReader() && Manager.Readers[static_cast<size_t>(SelectedRow)].Online)
+    if (SelectionNamesListedReader() && Manager.Readers()[static_cast<size_t>(SelectedRow)].Online)
         return true;
     ReportReaderGone();
     return false;
@@ -195,7 +195,7 @@ void SelectedReaderPanel::FillSelPanel(const ReaderEntry& entry)
     // A reader without an address is offered the next one above the highest in use.
     uint32_t proposal = entry.Address();
     if (proposal == 0)
-        proposal = Manager.MaxAddress + 1;
+        proposal = Manager.MaxAddress() + 1;
     if (proposal > static_cast<uint32_t>(kMaxReaderAddress))
         proposal = 0;
     RdAddrEdit->setText(QString::number(proposal));

@@ -305,7 +305,7 @@ TEST_F(ManagerThroughKernel, AFaultyReplyIsOutlivedByTheResend)
         Bridge(std::string("fault m1 ") + fault + " N");
         const int before = std::stoi(GuestControl::Ask("ask m1 count N"));
         EXPECT_NO_THROW(tool.Manager.ReadReaderList());
-        EXPECT_EQ(tool.Manager.ReaderCount, 3);
+        EXPECT_EQ(tool.Manager.ReaderCount(), 3);
         EXPECT_EQ(std::stoi(GuestControl::Ask("ask m1 count N")) - before, 2) << "the request and its resend";
     }
 }
@@ -316,12 +316,12 @@ TEST_F(ManagerThroughKernel, PassThroughReachesTheReadersAndPushedEventsTheLink)
     ASSERT_TRUE(tool.Manager.Link());
     tool.Manager.StartConnection();
     tool.Manager.ReadReaderList();
-    ASSERT_EQ(tool.Manager.ReaderCount, 3);
-    EXPECT_EQ(tool.Manager.Readers[0].Ident.Nr, 1001);
-    EXPECT_EQ(tool.Manager.Readers[1].Ident.Nr, 1002);
-    EXPECT_EQ(tool.Manager.Readers[2].Ident.Nr, 310);
-    EXPECT_TRUE(tool.Manager.Readers[0].Online);
-    EXPECT_FALSE(tool.Manager.Readers[2].Online);
+    ASSERT_EQ(tool.Manager.ReaderCount(), 3);
+    EXPECT_EQ(tool.Manager.Readers()[0].Ident.Nr, 1001);
+    EXPECT_EQ(tool.Manager.Readers()[1].Ident.Nr, 1002);
+    EXPECT_EQ(tool.Manager.Readers()[2].Ident.Nr, 310);
+    EXPECT_TRUE(tool.Manager.Readers()[0].Online);
+    EXPECT_FALSE(tool.Manager.Readers()[2].Online);
 
     const uint8_t options[8] = {0x06, 0x20, 0, 0, 0, 0, 0, 0};
     EXPECT_TRUE(tool.Manager.WriteReaderConfig(1, 0, options));
@@ -372,7 +372,7 @@ TEST_F(ManagerThroughKernel, AnUnplugInTheMiddleOfAnExchangeFailsItAndTheManager
     ASSERT_TRUE(WaitUntil([&] { return tool.Manager.Link(); }, kDeviceSettle));
     tool.Manager.StartConnection();
     tool.Manager.ReadReaderList();
-    EXPECT_EQ(tool.Manager.ReaderCount, 3);
+    EXPECT_EQ(tool.Manager.ReaderCount(), 3);
 }
 
 }  // namespace
