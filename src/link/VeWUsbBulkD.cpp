@@ -21,19 +21,6 @@ constexpr const char* kShortWriteText = "Nie wszystkie bajty zostały wysłane."
 
 }  // namespace
 
-bool VeWUsbBulkD::Link()
-{
-    if (!LinkIsOpen())
-        ForgetLinkInput();
-    return WUsbBulkD::Link();
-}
-
-void VeWUsbBulkD::Close()
-{
-    WUsbBulkD::Close();
-    ForgetLinkInput();
-}
-
 void VeWUsbBulkD::ForgetLinkInput()
 {
     KeptFrames.clear();

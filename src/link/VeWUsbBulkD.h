@@ -34,11 +34,6 @@ public:
     // users close the manager.
     DevIdent Ident;
 
-    // Link and Close of the device, which also forget the input of the link before: kept
-    // frames, the bytes of a frame not yet whole, and replies owed to its requests.
-    bool Link();
-    void Close();
-
     // One OUT-pipe write, preceded once per Link by the drain of stale input; true when all
     // bytes went out.
     bool SendBytes(const uint8_t* bytes, size_t count);
@@ -95,8 +90,12 @@ protected:
     size_t Transact(uint8_t letter, const uint8_t* payload, size_t length, size_t prefixLength, uint8_t* reply,
                     size_t capacity);
 
+protected:
+    // A new or closed link forgets the input of the link before: kept frames, the bytes of a
+    // frame not yet whole, and replies owed to its requests.
+    void ForgetLinkInput() override;
+
 private:
-    void ForgetLinkInput();
     // Reads, within the time-out of the wait that went silent, until the pipe is quiet,
     // keeping frames of the kept letter and dropping the rest.
     void DropStaleReplies();

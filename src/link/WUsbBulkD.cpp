@@ -76,6 +76,7 @@ bool WUsbBulkD::Link()
 {
     if (IsOpen)
         return true;
+    ForgetLinkInput();
     bool listed = false;
     bool refused = false;
     for (const std::string& path : Platform.ListInterfacePaths(InterfaceGuid)) {
@@ -118,6 +119,7 @@ void WUsbBulkD::Close()
         FileHandle = BulkPlatform::kNoHandle;
     }
     IsOpen = false;
+    ForgetLinkInput();
 }
 
 void WUsbBulkD::TraceFailure(const WUsbErr& failure) { Trace.TraceText(FormatWUsbErr(failure).c_str()); }

@@ -14,13 +14,14 @@ class TraceSet;
 class WUsbBulkD {
 public:
     WUsbBulkD(const UsbGuid& interfaceGuid, TraceSet& trace, BulkPlatform& platform);
-    ~WUsbBulkD();
+    virtual ~WUsbBulkD();
     WUsbBulkD(const WUsbBulkD&) = delete;
     WUsbBulkD& operator=(const WUsbBulkD&) = delete;
 
     // Opens the first device in enumeration order that opens and passes the descriptor and
     // pipe checks; true when the link is open afterwards (also when it was open already).
-    // Never throws. A device another object holds is passed over.
+    // Never throws. A device another object holds is passed over. A new link starts with
+    // ForgetLinkInput, as does a closed one.
     bool Link();
     // What the last Link found. A refused open is told apart from no device, so that a caller
     // can say that the device is there but held (by another program, or by another object of
@@ -50,6 +51,11 @@ public:
     uint8_t OutPipeId() const { return static_cast<uint8_t>(OutPipe); }
 
 protected:
+    // What a link built on this one forgets of its input when a link opens anew or closes
+    // (kept frames, part of a frame); Link and Close stay the only ways in, so that a call
+    // through this class forgets it too. The destructor's Close reaches only this empty one.
+    virtual void ForgetLinkInput() {}
+
     const UsbGuid& InterfaceGuid;
     BulkPlatform::Handle FileHandle = BulkPlatform::kNoHandle;
     BulkPlatform::Handle UsbHandle = BulkPlatform::kNoHandle;

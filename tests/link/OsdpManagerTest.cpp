@@ -286,6 +286,21 @@ TEST(OsdpManager, KeptEventsAreBoundedAndDoNotOutliveTheLink)
     EXPECT_EQ(b.Manager.FetchEvent(data.data()), OsdpManager::kNoEvent);
 }
 
+// Closing and opening through the plain device class forget the link's input as well.
+TEST(OsdpManager, TheDeviceClassAloneForgetsTheLinksInput)
+{
+    ConnectedRig b;
+    b.Device.PushPin(b.First, "1");
+    b.Manager.ReadReaderList();
+    ASSERT_EQ(b.Manager.KeptFrameCount(), 1u);
+    WUsbBulkD& device = b.Manager;
+    device.Close();
+    EXPECT_EQ(b.Manager.KeptFrameCount(), 0u);
+    ASSERT_TRUE(device.Link());
+    std::array<uint8_t, kEventDataSize> data{};
+    EXPECT_EQ(b.Manager.FetchEvent(data.data()), OsdpManager::kNoEvent);
+}
+
 TEST(OsdpManager, AddressInUseLooksAtTheOtherValidEntries)
 {
     ConnectedRig b;
