@@ -66,6 +66,8 @@ struct Words {
     const char* ImageCurrent;
     const char* ImageNewer;
     const char* Signature;
+    const char* ShortSoft;
+    const char* ShortImage;
     std::map<std::string, std::string> CheckNames;
 };
 
@@ -75,13 +77,13 @@ const Words& WordsOf(ReportLanguage language)
         "Protokół uruchomienia instalacji", "Obiekt", "Technik", "Data", "Komputer", "Wynik sprawdzeń",
         "instalacja sprawna", "instalacja sprawna, z ostrzeżeniami", "instalacja wymaga poprawek", "Numer", "Typ",
         "Wersja oprogramowania", "Numer seryjny", "Prędkość magistrali", "Obraz oprogramowania", "nie ustawiona",
-        "Czytniki", "Brak czytników na magistrali", "Model", "Adres", "Dostępny", "tak", "nie", "Zasilanie U",
-        "Upp", "maxUpp", "Konfiguracja", "brak", "PIN wysyłany w całości", "gwiazdka kasuje wprowadzone cyfry",
+        "Czytniki", "Brak czytników na magistrali", "Model", "Adres", "Dostępny", "tak", "nie", "U",
+        "Upp", "maxUpp", "Opcje", "brak", "PIN wysyłany w całości", "gwiazdka kasuje wprowadzone cyfry",
         "Odczyt identyfikatora VuRe telefonu", "Konfiguracja VE-G35", "Czas aktywności", "Czytnik 1", "Czytnik 2",
         "Czytniki dołączone", "moduł nie podał konfiguracji", "Wejścia i Wyjścia", "Wejścia", "Wyjścia",
         "Czytnik klawiaturowy VE-K17", "brak", "Sprawdzenia", "Sprawdzenie", "Czytnik", "Stwierdzono", "Wynik",
-        "poprawnie", "ostrzeżenie", "błąd", "Zasilanie czytników", "Napięcie zasilania [V]", "Tętnienia Upp [mV]",
-        "granica", "niedostępny", "aktualny", "nowszy dostępny", "Podpis technika",
+        "poprawnie", "ostrzeżenie", "błąd", "Zasilanie czytników", "Napięcie zasilania [V]", "Tętnienia Upp [mV], kreska: maxUpp",
+        "granica", "niedostępny", "aktualny", "nowszy dostępny", "Podpis technika", "Wersja", "Obraz",
         {{"manager-present", "RaVUVE Manager obecny"},
          {"manager-firmware", "Oprogramowanie managera aktualne"},
          {"reader-online", "Czytnik dostępny"},
@@ -96,12 +98,12 @@ const Words& WordsOf(ReportLanguage language)
         "Commissioning report", "Site", "Technician", "Date", "PC", "Result of the checks", "the site passed",
         "the site passed, with warnings", "the site failed", "Number", "Type", "Software version", "Serial number",
         "Bus speed", "Firmware image", "not set", "Readers", "No readers on the bus", "Model", "Address", "Online",
-        "yes", "no", "Supply U", "Upp", "maxUpp", "Options", "none", "PIN sent whole", "star key clears the digits",
+        "yes", "no", "U", "Upp", "maxUpp", "Options", "none", "PIN sent whole", "star key clears the digits",
         "reads the phone's VuRe", "VE-G35 settings", "Activity time", "Reader 1", "Reader 2", "Attached readers",
         "the module did not give its settings", "inputs and outputs", "inputs", "outputs", "VE-K17 keyboard reader",
         "absent", "Checks", "Check", "Reader", "Seen", "Result", "pass", "warning", "fail", "Readers' supply",
-        "Supply voltage [V]", "Ripple Upp [mV]", "limit", "offline", "current", "newer available",
-        "Technician's signature",
+        "Supply voltage [V]", "Ripple Upp [mV], mark: maxUpp", "limit", "offline", "current", "newer available",
+        "Technician's signature", "Soft", "Image",
         {{"manager-present", "RaVUVE Manager present"},
          {"manager-firmware", "Manager firmware current"},
          {"reader-online", "Reader online"},
@@ -231,6 +233,8 @@ table.facts th { width: 42mm; }
 .pass { color: #1b6e20; font-weight: bold; }
 .warning { color: #8a5a00; font-weight: bold; }
 .fail { color: #b00020; font-weight: bold; }
+table.readers { font-size: 8.5pt; }
+table.readers td { white-space: nowrap; }
 .summary { font-size: 12pt; margin: 3mm 0; }
 figure { margin: 0; }
 svg { width: 100%; height: auto; }
@@ -277,14 +281,15 @@ std::string ReadersSection(const Json& readers, const Words& words)
     if (readers.empty())
         return html + "<p>" + words.NoReaders + "</p>\n";
     html += "<table class=\"readers\">\n<thead>" +
-            Row({words.Number, words.Model, words.Soft, words.BusSpeed, words.Address, words.Online, words.Supply,
-                 words.Ripple, words.MaxRipple, words.Options, words.Image},
+            Row({"Nr", words.Model, words.ShortSoft, "Baud", words.Address, words.Online, words.Supply,
+                 words.Ripple, words.MaxRipple, words.Options, words.ShortImage},
                 "th") +
             "</thead>\n<tbody>\n";
     for (const Json& reader : readers) {
         const Json& supply = reader["supply"];
         html += Row({Escaped(reader["nr"]), Escaped(reader["model"]), Escaped(reader["soft"]),
-                     SpeedHtml(reader["bus_speed"], words), Escaped(reader["address"]),
+                     reader["bus_speed"].is_null() ? std::string("–") : Escaped(reader["bus_speed"]),
+                     Escaped(reader["address"]),
                      reader["online"].get<bool>() ? words.Yes : "<span class=\"fail\">" + std::string(words.No) + "</span>",
                      Volts(supply["voltage_mv"].get<uint32_t>()), Escaped(supply["ripple_mv"]) + " mV",
                      Escaped(supply["max_ripple_mv"]) + " mV", OptionsHtml(reader["options"], words),
@@ -506,7 +511,9 @@ std::string ReportHtml(const Json& report, ReportLanguage language)
 {
     const Words& words = WordsOf(language);
     std::string html = "<!DOCTYPE html>\n<html lang=\"" + std::string(language == ReportLanguage::English ? "en" : "pl") +
-                       "\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" content=\"width=device-width\">\n"
+                       "\">\n<head>\n<meta charset=\"utf-8\">\n"
+                       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                       "style-src 'unsafe-inline'\">\n<meta name=\"viewport\" content=\"width=device-width\">\n"
                        "<title>" +
                        std::string(words.Title) + " – " + Escaped(report["site"]) + "</title>\n" + Styles() +
                        "</head>\n<body>\n<main>\n<h1>" + words.Title + "</h1>\n";
