@@ -233,8 +233,8 @@ table.facts th { width: 42mm; }
 .pass { color: #1b6e20; font-weight: bold; }
 .warning { color: #8a5a00; font-weight: bold; }
 .fail { color: #b00020; font-weight: bold; }
-table.readers { font-size: 8.5pt; }
-table.readers td { white-space: nowrap; }
+table.readers { font-size: 8pt; }
+table.readers td:nth-child(-n+9) { white-space: nowrap; }
 .summary { font-size: 12pt; margin: 3mm 0; }
 figure { margin: 0; }
 svg { width: 100%; height: auto; }
@@ -382,7 +382,7 @@ struct Panel {
 constexpr int kChartWidth = 700;
 constexpr int kPanelHeight = 170;
 constexpr int kPlotLeft = 52;
-constexpr int kPlotRight = 690;
+constexpr int kPlotRight = 630;
 constexpr int kPlotTop = 26;
 constexpr int kPlotBottom = 140;
 
@@ -436,8 +436,8 @@ std::string PanelSvg(const Panel& panel, const Json& readers, int offset, bool v
         const std::string at = Number(y(limit));
         svg += "<line x1=\"" + std::to_string(kPlotLeft) + "\" x2=\"" + std::to_string(kPlotRight) + "\" y1=\"" + at +
                "\" y2=\"" + at + "\" class=\"limit\"/>";
-        svg += "<text x=\"" + std::to_string(kPlotRight) + "\" y=\"" + Number(y(limit) - 3) +
-               "\" class=\"limitlabel\" text-anchor=\"end\">" + words.ChartLimit + " " + Number(limit / panel.Scale) +
+        svg += "<text x=\"" + std::to_string(kPlotRight + 4) + "\" y=\"" + Number(y(limit) + 3) +
+               "\" class=\"limitlabel\">" + words.ChartLimit + " " + Number(limit / panel.Scale) +
                "</text>\n";
     }
     return svg;
