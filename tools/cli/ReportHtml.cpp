@@ -264,7 +264,7 @@ std::string ManagerSection(const Json& manager, const Words& words)
 {
     std::string html = "<section class=\"keep\"><h2>RaVUVE Manager</h2>\n";
     if (manager["state"] != "connected")
-        return html + "<p class=\"fail\">" + Escaped(manager["message"]) + "</p></section>\n";
+        return html + "<p class=\"fail\">" + words.Absent + " (" + Escaped(manager["message"]) + ")</p></section>\n";
     html += "<table class=\"facts\">\n";
     html += Row({std::string(words.Number), Escaped(manager["nr"])});
     html += Row({std::string(words.Type), Escaped(manager["type"])});
