@@ -33,7 +33,7 @@ TEST(ManualPage, ReferenceGivesEveryCommandAsHelpDescribesIt)
              ".SS \"upgrade readers\"\n",
              ".SH EXIT STATUS\n",
              ".TP\n.B 8\nThe system refuses this program access to the device (udev rules).\n",
-             "names the exit: failed, usage, absent, busy, link\\-failure, refused, two\\-attached, access\\-refused.\n",
+             "names the exit: failed, usage, absent, busy, link\\-failure, refused, two\\-attached, access\\-refused, check\\-failed.\n",
          })
         EXPECT_NE(reference.find(expected), std::string::npos) << expected << "\nnot in\n" << reference;
     // No text line is taken for a request.

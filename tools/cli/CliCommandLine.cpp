@@ -25,6 +25,8 @@ constexpr uint64_t kMsPerSecond = 1000;
 constexpr uint64_t kMaxWatchSeconds = 366ULL * 24 * 60 * 60;
 // The most events --count waits for: more than a bus delivers in years.
 constexpr uint64_t kMaxWatchEvents = 1'000'000'000;
+// The most a supply limit may be: the list's 16 bits of 10 mV.
+constexpr uint64_t kMaxSupplyMv = 0xFFFF * 10;
 
 std::vector<std::string> OnOff() { return {"on", "off"}; }
 
@@ -114,6 +116,25 @@ std::vector<std::string> TimeNames()
     return names;
 }
 
+// The limits of check and report, in millivolts, and whether the VE-K17 belongs to the site.
+void AddCheckOptions(CLI::App* command, CliRequest& request)
+{
+    const uint64_t mostMv = kMaxSupplyMv;
+    command->add_option("--min-voltage", request.MinVoltageMv,
+                        "The lowest sound supply voltage in mV (" + std::to_string(kDefaultMinVoltageMv) + ")")
+        ->type_name("MV")
+        ->transform(DecimalNumber(0, mostMv));
+    command->add_option("--max-voltage", request.MaxVoltageMv,
+                        "The highest sound supply voltage in mV (" + std::to_string(kDefaultMaxVoltageMv) + ")")
+        ->type_name("MV")
+        ->transform(DecimalNumber(0, mostMv));
+    command->add_option("--max-ripple", request.MaxRippleMv,
+                        "The largest sound supply ripple in mV (" + std::to_string(kDefaultMaxRippleMv) + ")")
+        ->type_name("MV")
+        ->transform(DecimalNumber(0, mostMv));
+    command->add_flag("--k17", request.WantK17, "The site has a VE-K17: check that it is there");
+}
+
 // The whole command line: global options, and one subcommand per command.
 class CommandLine {
 public:
@@ -129,6 +150,14 @@ public:
                                     "Write every frame of both links to FILE")
                                  ->type_name("FILE");
         AddTraceOptions(App, trace, request.Trace);
+        CLI::Option* scene =
+            App.add_option_function<std::string>(
+                   "--scene", [&request](const std::string& path) { request.ScenePath = path; },
+                   "With --simulated: the installation as FILE describes it instead of the starting scene")
+                ->type_name("FILE");
+        App.add_flag("--keep-scene", request.KeepScene,
+                     "With --scene: write what the command changed on the simulated devices back to FILE")
+            ->needs(scene);
         // Global options may follow the command as well.
         App.fallthrough();
         App.require_subcommand(1);
@@ -197,6 +226,30 @@ public:
         AddSwitch(config, "--vure", request.K17ReadVuRe, "Read the phone's VuRe identifier");
         AddSwitch(config, "--enter", request.Enter, "Enter at the end");
 
+        CLI::App* check = Add("check", "The site's commissioning checks; only reads the devices", CliCommand::Check);
+        AddCheckOptions(check, request);
+
+        CLI::App* report = Add("report", "The site's commissioning report: the devices, the checks, the supply chart",
+                               CliCommand::Report);
+        AddCheckOptions(report, request);
+        CLI::Option* html = report
+                                ->add_option_function<std::string>(
+                                    "--html", [&request](const std::string& path) { request.HtmlPath = path; },
+                                    "Write the report as a self-contained HTML page to FILE (a new file)")
+                                ->type_name("FILE");
+        report->add_flag("--overwrite", request.Overwrite, "Replace FILE where it exists")->needs(html);
+        report->add_option("--site", request.Site, "The site's name, for the report")->type_name("TEXT");
+        report->add_option("--technician", request.Technician, "Who commissioned the site")->type_name("TEXT");
+        report
+            ->add_option_function<std::string>(
+                "--lang",
+                [&request](const std::string& code) {
+                    request.Language = code == "en" ? ReportLanguage::English : ReportLanguage::Polish;
+                },
+                "The report's language: pl (the window's, the default) or en")
+            ->type_name("pl|en")
+            ->check(Quiet(CLI::IsMember({"pl", "en"})));
+
         CLI::App* upgrade = App.add_subcommand("upgrade", "Upgrade a device's firmware from the image carried");
         upgrade->require_subcommand(1);
         Add(upgrade, "manager", "The RaVUVE Manager", CliCommand::Upgrade, UpgradeTarget::Manager);
@@ -249,6 +302,11 @@ void CheckRequest(const CliRequest& request)
     if (request.Command == CliCommand::K17Config && !request.CardPrefix && !request.VuRePrefix && !request.Suffix &&
         !request.K17ReadVuRe && !request.Enter)
         throw CLI::ValidationError("k17 config", "give at least one setting: the VE-K17 cannot report the ones it holds");
+    if ((request.Command == CliCommand::Check || request.Command == CliCommand::Report) &&
+        request.MinVoltageMv > request.MaxVoltageMv)
+        throw CLI::ValidationError("--min-voltage", "is above --max-voltage");
+    if (request.ScenePath && !request.Simulated)
+        throw CLI::ValidationError("--scene", "needs --simulated");
 }
 
 // Where a command line lacks a command that it needs because it gave a word that is none

@@ -14,8 +14,16 @@ namespace CLI {
 class App;
 }
 
-enum class CliCommand { Devices, Readers, Watch, SetSpeed, SetAddress, Options, G35, Show, K17Config, Upgrade };
+enum class CliCommand { Devices, Readers, Watch, SetSpeed, SetAddress, Options, G35, Show, K17Config, Upgrade, Check, Report };
+enum class ReportLanguage { Polish, English };
 enum class UpgradeTarget { Manager, K17, Reader, Readers };
+
+// The supply limits the checks apply unless told others: a band around the 12 V the readers
+// are fed with, narrower than what a 12 V reader tolerates, and a ripple well above what a
+// sound supply shows (the simulated installation's readers show 20 to 60 mV).
+inline constexpr uint32_t kDefaultMinVoltageMv = 11000;
+inline constexpr uint32_t kDefaultMaxVoltageMv = 14000;
+inline constexpr uint32_t kDefaultMaxRippleMv = 200;
 
 // What one run of ravuve-cli is asked to do, as its command line says it. A setting the
 // command line does not give stays empty: the command keeps what the device holds.
@@ -25,6 +33,10 @@ struct CliRequest {
     std::optional<std::string> TracePath;
     // --trace-limit, --trace-empty-reads
     TraceOptions Trace;
+    // --scene FILE: the simulated installation's scene instead of the starting one; with
+    // --keep-scene the run writes what it changed back to FILE.
+    std::optional<std::string> ScenePath;
+    bool KeepScene = false;
     CliCommand Command = CliCommand::Devices;
 
     // watch: stop after so many events, or so long, or at an interruption.
@@ -53,6 +65,18 @@ struct CliRequest {
     std::optional<bool> Enter;
     // upgrade
     UpgradeTarget Target = UpgradeTarget::Manager;
+    // check and report: the limits of the supply checks, in millivolts, and whether the
+    // VE-K17 belongs to the site.
+    uint32_t MinVoltageMv = kDefaultMinVoltageMv;
+    uint32_t MaxVoltageMv = kDefaultMaxVoltageMv;
+    uint32_t MaxRippleMv = kDefaultMaxRippleMv;
+    bool WantK17 = false;
+    // report
+    std::optional<std::string> HtmlPath;
+    bool Overwrite = false;
+    std::string Site;
+    std::string Technician;
+    ReportLanguage Language = ReportLanguage::Polish;
 };
 
 // The names of the G35 reader modes, in item order.

@@ -15,6 +15,7 @@ constexpr ExitCodeEntry kExits[] = {
     {CliExit::Refused, "refused", "the device refused, or the tool's rules did before anything was sent"},
     {CliExit::TwoAttached, "two-attached", "two managers or two VE-K17 readers are attached"},
     {CliExit::AccessRefused, "access-refused", "the system refuses this program access to the device (udev rules)"},
+    {CliExit::CheckFailed, "check-failed", "the site failed at least one of its checks (check)"},
 };
 
 }  // namespace

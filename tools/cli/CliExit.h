@@ -15,6 +15,7 @@ enum class CliExit : int {
     Refused = 6,        // the device refused the request, or the tool's rules did before anything was sent
     TwoAttached = 7,    // two managers or two VE-K17 readers are attached; the tool works with one
     AccessRefused = 8,  // the system refuses this program access to the device (udev rules)
+    CheckFailed = 9,    // the site failed at least one of its commissioning checks
 };
 
 // The word a JSON error object names the exit by.

@@ -5,6 +5,7 @@
 #include "CliExit.h"
 #include "CliInstallation.h"
 #include "Commands.h"
+#include "SceneBinding.h"
 #include "diag/TraceSet.h"
 #include "trace/RotatingTraceFile.h"
 #include "trace/StreamTraceOutput.h"
@@ -38,6 +39,8 @@ constexpr CommandEntry kCommands[] = {
     {CliCommand::Show, "show", RunShow},
     {CliCommand::K17Config, "k17-config", RunK17Config},
     {CliCommand::Upgrade, "upgrade", RunUpgrade},
+    {CliCommand::Check, "check", RunCheck},
+    {CliCommand::Report, "report", RunReport},
 };
 
 const CommandEntry& EntryOf(CliCommand command)
@@ -102,6 +105,14 @@ int RunCli(const std::vector<std::string>& arguments, CliEnvironment& environmen
         return Fail(failure, environment.Err);
     };
     CliInstallation& installation = environment.Installation(request.Simulated);
+    std::optional<SceneBinding> scene;
+    if (request.ScenePath) {
+        try {
+            scene.emplace(installation, *request.ScenePath);
+        } catch (const CliFailure& failure) {
+            return failBeforeAnyDevice(failure);
+        }
+    }
     // A trace that cannot be opened, or whose header cannot be written, stops the run before
     // any device is touched; one that fails later ends the run with its failure, after the
     // command's own result.
@@ -137,6 +148,8 @@ int RunCli(const std::vector<std::string>& arguments, CliEnvironment& environmen
     };
     try {
         CommandResult result = command.Run(context);
+        if (scene && request.KeepScene)
+            scene->Keep();
         const std::optional<CliFailure> trace = traceFailure();
         if (!result.Failure && trace) {
             result.Failure = trace;

@@ -58,3 +58,5 @@ CommandResult RunG35(CommandContext& context);
 CommandResult RunShow(CommandContext& context);
 CommandResult RunK17Config(CommandContext& context);
 CommandResult RunUpgrade(CommandContext& context);
+CommandResult RunCheck(CommandContext& context);
+CommandResult RunReport(CommandContext& context);
