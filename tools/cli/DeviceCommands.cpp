@@ -229,23 +229,6 @@ CommandResult WriteAllOptions(DeviceSession& session, const CliRequest& request)
     return result;
 }
 
-Json G35SettingsJson(const G35Settings& settings)
-{
-    return {{"time_s", kG35TimeStepSeconds * (settings.TimeItem + 1)},
-            {"reader1", kG35ModeNames[settings.Reader1ModeItem]},
-            {"reader2", kG35ModeNames[settings.Reader2ModeItem]}};
-}
-
-// An attached reader's page: its identity, or null when the module answered a status or names
-// no device there.
-Json AttachedJson(bool read, const std::array<uint8_t, 8>& page)
-{
-    const DevIdent ident = DevIdent::FromBytes(page.data());
-    if (!read || ident.Type == 0 || ident.Type == 0xFFFF)
-        return nullptr;
-    return {{"nr", ident.Nr}, {"type", ident.Type}, {"model", ShortName(ident)}, {"soft", ident.Soft}};
-}
-
 G35Settings ReadSettings(const NamedReader& reader)
 {
     std::array<uint8_t, 8> page{};

@@ -1,5 +1,6 @@
 #include "DeviceFacts.h"
 
+#include "CliCommandLine.h"
 #include "DeviceSession.h"
 #include "TextTable.h"
 #include "device/DevIdent.h"
@@ -151,4 +152,19 @@ std::string ReadersTable(const Json& readers)
                    ImageText(reader["image"])});
     }
     return table.Text();
+}
+
+Json G35SettingsJson(const G35Settings& settings)
+{
+    return {{"time_s", kG35TimeStepSeconds * (settings.TimeItem + 1)},
+            {"reader1", kG35ModeNames[settings.Reader1ModeItem]},
+            {"reader2", kG35ModeNames[settings.Reader2ModeItem]}};
+}
+
+Json AttachedJson(bool read, const std::array<uint8_t, 8>& page)
+{
+    const DevIdent ident = DevIdent::FromBytes(page.data());
+    if (!read || ident.Type == 0 || ident.Type == 0xFFFF)
+        return nullptr;
+    return {{"nr", ident.Nr}, {"type", ident.Type}, {"model", ShortName(ident)}, {"soft", ident.Soft}};
 }

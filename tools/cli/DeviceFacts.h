@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@ class OsdpManager;
 class VeK17;
 struct ReaderEntry;
 struct ReaderOptions;
+struct G35Settings;
 
 // The devices as the commands report them: a JSON object each (the shapes README documents),
 // and the text for people, made from the same objects.
@@ -33,6 +35,11 @@ Json OptionsJson(const ReaderOptions& options);
 Json ReadersJson(const OsdpManager& manager, const FirmwareCatalogue& firmware);
 // {"name", "nr", "type", "soft", "identity_complete", "image"}.
 Json K17Json(const VeK17& reader, const FirmwareCatalogue& firmware);
+// A G35 module's settings page as {time_s, reader1, reader2}.
+Json G35SettingsJson(const G35Settings& settings);
+// An attached reader's page: its identity, or null when the module answered a status (`read`
+// false) or names no device there.
+Json AttachedJson(bool read, const std::array<uint8_t, 8>& page);
 
 // "-", "v2 (current)" or "v3 (newer)".
 std::string ImageText(const Json& image);

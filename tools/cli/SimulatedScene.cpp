@@ -1,7 +1,7 @@
 #include "SimulatedScene.h"
 
-#include "BenchInstallation.h"
-#include "ReaderModels.h"
+#include "sim/installation/BenchInstallation.h"
+#include "sim/installation/ReaderModels.h"
 #include "device/DevIdent.h"
 #include "link/OsdpManager.h"
 #include "sim/usb/SimManager.h"

@@ -4,7 +4,7 @@
 #include "CliExit.h"
 #include "DeviceSession.h"
 #include "device/DevIdent.h"
-#include "link/ReaderSettings.h"
+#include "readers/ReaderSettings.h"
 
 #include <array>
 
@@ -23,16 +23,7 @@ Json Connected(const Json& record)
     return state;
 }
 
-// A module's attached reader as its page names it, or null when the page names none.
-Json AttachedJson(bool read, const std::array<uint8_t, 8>& page)
-{
-    const DevIdent ident = DevIdent::FromBytes(page.data());
-    if (!read || ident.Type == 0 || ident.Type == 0xFFFF)
-        return nullptr;
-    return {{"nr", ident.Nr}, {"type", ident.Type}, {"model", ShortName(ident)}, {"soft", ident.Soft}};
-}
-
-Json G35SettingsJson(DeviceSession& session, int index)
+Json G35PagesJson(DeviceSession& session, int index)
 {
     std::array<uint8_t, 8> page{};
     if (!session.WithManager([&] { return session.Manager.ReadReaderPage(index, kG35SettingsPage, page); }))
@@ -43,10 +34,9 @@ Json G35SettingsJson(DeviceSession& session, int index)
     const bool firstRead = session.WithManager([&] { return session.Manager.ReadReaderPage(index, kG35Reader1Page, first); });
     const bool secondRead =
         session.WithManager([&] { return session.Manager.ReadReaderPage(index, kG35Reader2Page, second); });
-    return {{"time_s", kG35TimeStepSeconds * (settings.TimeItem + 1)},
-            {"reader1", kG35ModeNames[settings.Reader1ModeItem]},
-            {"reader2", kG35ModeNames[settings.Reader2ModeItem]},
-            {"attached", Json::array({AttachedJson(firstRead, first), AttachedJson(secondRead, second)})}};
+    Json pages = G35SettingsJson(settings);
+    pages["attached"] = Json::array({AttachedJson(firstRead, first), AttachedJson(secondRead, second)});
+    return pages;
 }
 
 }  // namespace
@@ -58,12 +48,12 @@ Json SurveySite(DeviceSession& session, const FirmwareCatalogue& firmware, bool 
         session.ConnectManager();
         survey["manager"] = Connected(ManagerJson(session.Manager, firmware));
         Json readers = Json::array();
-        const std::span<const ReaderEntry> listed = ListedReaders(session.Manager);
+        const std::span<const ReaderEntry> listed = session.Manager.ListedReaders();
         for (size_t index = 0; index < listed.size(); ++index) {
             Json reader = ReaderJson(listed[index], firmware);
             if (withG35Settings && reader["g35"].get<bool>())
                 reader["g35_settings"] =
-                    reader["online"].get<bool>() ? G35SettingsJson(session, static_cast<int>(index)) : Json(nullptr);
+                    reader["online"].get<bool>() ? G35PagesJson(session, static_cast<int>(index)) : Json(nullptr);
             readers.push_back(reader);
         }
         survey["readers"] = readers;
