@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
     }
     if (traceOutput) {
         trace.emplace(*traceOutput, clock, std::string(kProgramName) + " " + RAVUVE_VERSION_TEXT,
-                      traceOptions.EmptyReads);
+                      traceOptions.EmptyReads, traceOptions.Credentials);
         if (trace->Failure()) {
             std::cerr << kProgramName << ": " << *trace->Failure() << "\n";
             return kStartFailed;

@@ -8,6 +8,11 @@
 
 #include <algorithm>
 
+const char* const TraceFile::kCredentialsMasked =
+    "# credentials masked: the number of a card or phone event and the characters of a PIN event are written **";
+const char* const TraceFile::kCredentialsInFull =
+    "# credentials in full (--trace-credentials): card and phone numbers and PIN characters are written as read";
+
 namespace {
 
 // The bytes behind a transfer's pointer: a bulk read or write moves at most one frame buffer;
@@ -23,47 +28,53 @@ size_t HeldBytes(TraceLink link, bool toDevice)
     return toDevice ? kHidRequestBytes : kHidReplyBytes;
 }
 
-// The comment line that heads every file of a trace.
-std::string HeaderOf(const std::string& program)
+// The comment lines that head every file of a trace: the program and the fields, then whether
+// the credentials are in it.
+std::string HeaderOf(const std::string& program, bool credentials)
 {
-    return "# " + program + " traffic trace: time link direction command check count bytes";
+    return "# " + program + " traffic trace: time link direction command check count bytes\n" +
+           (credentials ? TraceFile::kCredentialsInFull : TraceFile::kCredentialsMasked) + '\n';
 }
 
 }  // namespace
 
-TraceFile::TraceFile(TraceOutput& output, Clock& clock, const std::string& program, bool emptyReads)
+TraceFile::TraceFile(TraceOutput& output, Clock& clock, const std::string& program, bool emptyReads,
+                     bool credentials)
     : Output(output),
       Time(clock),
-      Header(HeaderOf(program)),
-      EmptyReads(emptyReads)
+      Header(HeaderOf(program, credentials)),
+      EmptyReads(emptyReads),
+      WritesCredentials(credentials)
 {
-    WriteLine(Header);
+    WriteText(Header);
 }
 
-TraceFile::TraceFile(std::ostream& out, Clock& clock, const std::string& program, bool emptyReads)
-    : TraceFile(std::make_unique<StreamTraceOutput>(out, std::string()), clock, program, emptyReads)
+TraceFile::TraceFile(std::ostream& out, Clock& clock, const std::string& program, bool emptyReads, bool credentials)
+    : TraceFile(std::make_unique<StreamTraceOutput>(out, std::string()), clock, program, emptyReads, credentials)
 {
 }
 
 TraceFile::TraceFile(std::unique_ptr<StreamTraceOutput> stream, Clock& clock, const std::string& program,
-                     bool emptyReads)
+                     bool emptyReads, bool credentials)
     : StreamOutput(std::move(stream)),
       Output(*StreamOutput),
       Time(clock),
-      Header(HeaderOf(program)),
-      EmptyReads(emptyReads)
+      Header(HeaderOf(program, credentials)),
+      EmptyReads(emptyReads),
+      WritesCredentials(credentials)
 {
-    WriteLine(Header);
+    WriteText(Header);
 }
 
 TraceSet& TraceFile::ForLink(TraceLink link) { return link == TraceLink::Manager ? Manager : K17; }
 
-void TraceFile::WriteLine(const std::string& line)
+void TraceFile::WriteLine(const std::string& line) { WriteText(line + '\n'); }
+
+void TraceFile::WriteText(const std::string& text)
 {
     if (FailureMessage)
         return;
-    const std::string text = line + '\n';
-    if (Output.Full(text.size()) && !(Output.StartAnew() && Output.Write(Header + '\n'))) {
+    if (Output.Full(text.size()) && !(Output.StartAnew() && Output.Write(Header))) {
         Fail();
         return;
     }
@@ -93,7 +104,11 @@ void TraceFile::Channel::TraceData(int32_t direction, int32_t count, const uint8
     AwaitingReply = toDevice;
     if (held == 0 && !toDevice && !awaited && !File.EmptyReads)
         return;
-    File.WriteLine(traceline::Frame(File.Time.FileTimeUtc(), Link, toDevice, bytes, held));
+    // Only the manager pushes credentials, in what it sends.
+    std::vector<bool> masked;
+    if (Link == TraceLink::Manager && !toDevice && !File.WritesCredentials)
+        masked = Credentials.OfRead(bytes, held);
+    File.WriteLine(traceline::Frame(File.Time.FileTimeUtc(), Link, toDevice, bytes, held, masked));
 }
 
 void TraceFile::Channel::TraceText(const char* text)

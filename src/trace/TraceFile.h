@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diag/TraceSet.h"
+#include "trace/CredentialMask.h"
 #include "trace/StreamTraceOutput.h"
 
 #include <cstdint>
@@ -27,19 +28,31 @@ class TraceOutput;
 // The first write that fails ends the trace: nothing more is written, Failure() says why, and
 // the one told of failures (OnFailure) hears it once. The program runs on without the trace.
 //
+// Credentials are kept out of the file unless asked for: the number of a card or phone event
+// and the characters of a PIN event that the manager pushes are written "**" (CredentialMask);
+// the second comment line of every file says whether they are. The K17 sends none over its
+// link: it types them.
+//
 // The bytes of a transfer are read no further than the transfer holds: a bulk transfer at
 // most one frame buffer; an HID request its frame; an HID reply, whose count is the frame's
 // own length field, unchecked, at most the bytes that follow the report ID.
 class TraceFile : public TraceSet {
 public:
     // `program`: the name and version that head the trace. The output must outlive the sink.
-    TraceFile(TraceOutput& output, Clock& clock, const std::string& program, bool emptyReads = false);
+    // `credentials`: write the credential bytes as they came.
+    TraceFile(TraceOutput& output, Clock& clock, const std::string& program, bool emptyReads = false,
+              bool credentials = false);
     // A trace written to a stream, without a bound.
-    TraceFile(std::ostream& out, Clock& clock, const std::string& program, bool emptyReads = false);
+    TraceFile(std::ostream& out, Clock& clock, const std::string& program, bool emptyReads = false,
+              bool credentials = false);
     TraceFile(const TraceFile&) = delete;
     TraceFile& operator=(const TraceFile&) = delete;
 
     TraceSet& ForLink(TraceLink link) override;
+
+    // The second comment line of every file: whether the credentials are in it.
+    static const char* const kCredentialsMasked;
+    static const char* const kCredentialsInFull;
 
     // The message of the write that failed, "cannot write the trace file PATH: REASON…";
     // empty while every line has been written.
@@ -48,7 +61,8 @@ public:
     void OnFailure(std::function<void(const std::string& message)> told) { Told = std::move(told); }
 
 private:
-    TraceFile(std::unique_ptr<StreamTraceOutput> stream, Clock& clock, const std::string& program, bool emptyReads);
+    TraceFile(std::unique_ptr<StreamTraceOutput> stream, Clock& clock, const std::string& program, bool emptyReads,
+              bool credentials);
 
     class Channel : public TraceSet {
     public:
@@ -62,17 +76,22 @@ private:
         TraceLink Link;
         // The link's last transfer was a request: a read now is the wait for its reply.
         bool AwaitingReply = false;
+        CredentialMask Credentials;
     };
 
     void WriteLine(const std::string& line);
+    // Writes whole lines, with their line ends.
+    void WriteText(const std::string& text);
     void Fail();
 
     // Where the stream constructor's output lives.
     std::unique_ptr<StreamTraceOutput> StreamOutput;
     TraceOutput& Output;
     Clock& Time;
+    // The comment lines that head every file, each with its line end.
     const std::string Header;
     const bool EmptyReads;
+    const bool WritesCredentials;
     // A line has been written: a failure now cuts the trace short.
     bool Begun = false;
     std::optional<std::string> FailureMessage;

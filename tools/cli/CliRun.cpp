@@ -115,7 +115,7 @@ int RunCli(const std::vector<std::string>& arguments, CliEnvironment& environmen
             return failBeforeAnyDevice(failure);
         }
         traceFile.emplace(*traceOutput, installation.Time(), std::string(kProgramName) + " " + RAVUVE_VERSION_TEXT,
-                          traceOptions.EmptyReads);
+                          traceOptions.EmptyReads, traceOptions.Credentials);
         if (traceFile->Failure())
             return failBeforeAnyDevice({CliExit::Failed, *traceFile->Failure()});
     }
