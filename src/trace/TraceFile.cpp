@@ -21,6 +21,9 @@ constexpr size_t kBulkTransferBytes = frame::kMaxLength;
 constexpr size_t kHidRequestBytes = VeHID::kMaxRequestFrame;
 constexpr size_t kHidReplyBytes = VeHID::kReplyReportLength - 1;
 
+// The reply to 'M', on either link: the device's identity.
+constexpr uint8_t kIdentityReply = 'M' | 0x80;
+
 size_t HeldBytes(TraceLink link, bool toDevice)
 {
     if (link == TraceLink::Manager)
@@ -74,7 +77,7 @@ void TraceFile::WriteText(const std::string& text)
 {
     if (FailureMessage)
         return;
-    if (Output.Full(text.size()) && !(Output.StartAnew() && Output.Write(Header))) {
+    if (Output.Full(text.size()) && !(Output.StartAnew() && Output.Write(Header + StateLines()))) {
         Fail();
         return;
     }
@@ -83,6 +86,42 @@ void TraceFile::WriteText(const std::string& text)
         return;
     }
     Begun = true;
+}
+
+std::string TraceFile::DeviceLine(TraceLink link, const std::string& text) const
+{
+    return traceline::Device(Time.FileTimeUtc(), link, text) + '\n';
+}
+
+std::string TraceFile::StateLines() const
+{
+    std::string lines;
+    for (const Fact& fact : Facts)
+        lines += DeviceLine(fact.Link, fact.Text);
+    for (const Channel* channel : {&Manager, &K17}) {
+        if (!channel->LastIdentity.empty())
+            lines += DeviceLine(channel->Link, std::string(devicetrace::kIdentity) + ' ' + channel->LastIdentity);
+    }
+    return lines;
+}
+
+void TraceFile::DeviceFact(TraceLink link, const std::string& path, const std::string& key, const std::string& text)
+{
+    const auto known = std::find_if(Facts.begin(), Facts.end(), [&](const Fact& fact) {
+        return fact.Link == link && fact.Path == path && fact.Key == key;
+    });
+    if (known == Facts.end())
+        Facts.push_back({link, path, key, text});
+    else
+        known->Text = text;
+    WriteLine(traceline::Device(Time.FileTimeUtc(), link, text));
+}
+
+void TraceFile::DeviceGone(TraceLink link, const std::string& path, const std::string& text)
+{
+    std::erase_if(Facts, [&](const Fact& fact) { return fact.Link == link && fact.Path == path; });
+    (link == TraceLink::Manager ? Manager : K17).LastIdentity.clear();
+    WriteLine(traceline::Device(Time.FileTimeUtc(), link, text));
 }
 
 void TraceFile::Fail()
@@ -108,6 +147,9 @@ void TraceFile::Channel::TraceData(int32_t direction, int32_t count, const uint8
     std::vector<bool> masked;
     if (Link == TraceLink::Manager && !toDevice && !File.WritesCredentials)
         masked = Credentials.OfRead(bytes, held);
+    if (!toDevice && held > frame::kLetterAt && bytes[frame::kLetterAt] == kIdentityReply &&
+        traceline::CheckFrame(bytes, held) == traceline::FrameCheck::Ok)
+        LastIdentity = std::to_string(held) + ' ' + traceline::Hex(bytes, held);
     File.WriteLine(traceline::Frame(File.Time.FileTimeUtc(), Link, toDevice, bytes, held, masked));
 }
 

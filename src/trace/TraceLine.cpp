@@ -101,6 +101,11 @@ std::string Frame(uint64_t fileTimeUtc, TraceLink link, bool toDevice, const uin
     return line;
 }
 
+std::string Device(uint64_t fileTimeUtc, TraceLink link, const std::string& text)
+{
+    return Time(fileTimeUtc) + ' ' + LinkName(link) + " device " + text;
+}
+
 std::string Note(uint64_t fileTimeUtc, TraceLink link, const std::string& text)
 {
     std::string line = Time(fileTimeUtc) + ' ' + LinkName(link) + " note ";

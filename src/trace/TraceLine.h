@@ -9,7 +9,10 @@
 
 // The lines of a traffic trace, one per transfer or remark, fields parted by one space:
 //   TIME LINK DIR CMD CHECK COUNT BYTES…     a transfer
-//   TIME LINK note TEXT                      a remark of the link (the reason of a failure)
+//   TIME LINK note TEXT                      a remark of the link (the reason of a failure, or
+//                                            "action …", what the operator did)
+//   TIME LINK device TEXT                    the devices' side: a device listed or gone, its
+//                                            descriptors, attributes, identity (DeviceTrace)
 // TIME   UTC with milliseconds: 2024-01-01T00:00:00.250Z
 // LINK   manager (the bulk link) or k17 (the HID link)
 // DIR    out: to the device; in: from it
@@ -42,6 +45,8 @@ std::string Frame(uint64_t fileTimeUtc, TraceLink link, bool toDevice, const uin
 // kMaskedByte. CHECK is still that of the bytes as they are.
 std::string Frame(uint64_t fileTimeUtc, TraceLink link, bool toDevice, const uint8_t* bytes, size_t count,
                   const std::vector<bool>& masked);
+// The line of a fact of the devices' side (DeviceTrace): "TIME LINK device TEXT".
+std::string Device(uint64_t fileTimeUtc, TraceLink link, const std::string& text);
 // The line of one remark; control characters in `text` become spaces, so that it stays one line.
 std::string Note(uint64_t fileTimeUtc, TraceLink link, const std::string& text);
 

@@ -6,6 +6,7 @@
 #include "CliInstallation.h"
 #include "Commands.h"
 #include "diag/TraceSet.h"
+#include "TracedInstallation.h"
 #include "trace/RotatingTraceFile.h"
 #include "trace/StreamTraceOutput.h"
 #include "trace/TraceFile.h"
@@ -119,7 +120,12 @@ int RunCli(const std::vector<std::string>& arguments, CliEnvironment& environmen
         if (traceFile->Failure())
             return failBeforeAnyDevice({CliExit::Failed, *traceFile->Failure()});
     }
-    CommandContext context{installation,   traceFile ? static_cast<TraceSet&>(*traceFile) : TraceSink,
+    // With a trace, the devices are seen through it: when each came and went, what it showed.
+    std::optional<TracedInstallation> tracedInstallation;
+    if (traceFile)
+        tracedInstallation.emplace(installation, *traceFile);
+    CliInstallation& devices = tracedInstallation ? static_cast<CliInstallation&>(*tracedInstallation) : installation;
+    CommandContext context{devices,        traceFile ? static_cast<TraceSet&>(*traceFile) : TraceSink,
                            request,        output,
                            environment.Err, environment.ErrIsTerminal,
                            environment.Interrupted};
