@@ -114,6 +114,14 @@ bool ReplayScript::Finished() const
     });
 }
 
+bool ReplayScript::PlayedBefore(size_t lineNumber) const
+{
+    return std::all_of(Links.begin(), Links.end(), [&](const LinkState& state) {
+        const size_t next = NextRequest(state, state.Next);
+        return next == state.Records.size() || At(state, next).LineNumber > lineNumber;
+    });
+}
+
 std::optional<ReplayDifference> ReplayScript::Unplayed() const
 {
     std::optional<ReplayDifference> first;

@@ -82,6 +82,9 @@ public:
     // either link, as a difference ("sent (nothing)"); empty when the trace was played whole.
     std::optional<ReplayDifference> Unplayed() const;
     const ParsedTrace& Trace() const { return Recorded; }
+    // Whether every request the trace recorded before `lineNumber` has been played, on both
+    // links: what the operator did at that line may be done again now.
+    bool PlayedBefore(size_t lineNumber) const;
     // The replay's time on the trace's clock, in Unix milliseconds.
     uint64_t RecordedNowMs() const;
 

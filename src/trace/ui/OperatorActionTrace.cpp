@@ -88,8 +88,16 @@ bool OperatorActionTrace::eventFilter(QObject* watched, QEvent* event)
     }
     if (!Watched(widget))
         return false;
-    if (qobject_cast<QAbstractButton*>(widget) != nullptr && LeftReleaseInside(widget, event)) {
-        Note(widget->objectName(), kClick);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        if (button->isCheckable()) {
+            if (Heard.insert(button).second)
+                connect(button, &QAbstractButton::clicked, this, [this, button](bool checked) {
+                    Note(button->objectName(), std::string(kCheck) + ' ' + (checked ? kOn : kOff));
+                });
+        } else if (button->isDown() && LeftReleaseInside(button, event)) {
+            // Pressed and released on it: the click takes.
+            Note(button->objectName(), kClick);
+        }
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         if (edit->isReadOnly() && LeftReleaseInside(edit, event))
             Note(edit->objectName(), kClick);
