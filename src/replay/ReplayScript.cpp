@@ -260,6 +260,9 @@ bool ReplayScript::CatchUp(LinkState& state, const uint8_t* bytes, size_t count)
 
 void ReplayScript::Tell(ReplayDifference difference)
 {
+    // A tool that keeps sending the same thing where the trace stands is told of once.
+    if (!Found.empty() && Found.back().LineNumber == difference.LineNumber && Found.back().Sent == difference.Sent)
+        return;
     Found.push_back(difference);
     if (Told)
         Told(Found.back());
@@ -315,6 +318,27 @@ void ReplayScript::Request(TraceLink link, const uint8_t* bytes, size_t count)
             QueueReplies(state);
             return;
         }
+    }
+    // Failing that, the device answers as it last answered the same request, and the trace
+    // waits where it stands.
+    AnswerAsBefore(state, expected, bytes, count);
+}
+
+void ReplayScript::AnswerAsBefore(LinkState& state, size_t before, const uint8_t* bytes, size_t count)
+{
+    for (size_t earlier = before; earlier-- > 0;) {
+        const TraceRecord& request = At(state, earlier);
+        if (request.What != TraceRecord::Kind::Frame || !request.ToDevice || !Agrees(request, bytes, count))
+            continue;
+        for (size_t reply = earlier + 1; reply < state.Records.size(); ++reply) {
+            const TraceRecord& record = At(state, reply);
+            if (record.What != TraceRecord::Kind::Frame)
+                continue;
+            if (record.ToDevice)
+                break;
+            state.Replies.push_back({record.IsEmptyRead(), StandIn(record)});
+        }
+        return;
     }
 }
 

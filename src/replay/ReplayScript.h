@@ -24,7 +24,9 @@ class Clock;
 // between them goes once they are handed out. When they differ, the difference is told (the
 // line, what was recorded, what was sent) and the replay goes on: a request of the same
 // command and length is answered as recorded; otherwise the next agreeing request within a
-// short reach is sought and the replay goes on from there; failing that, nothing answers.
+// short reach is sought and the replay goes on from there; failing that, the device answers as
+// it last answered the same request, and the trace waits where it stands. A difference that
+// repeats the one before (the same line, the same bytes) is told once.
 // The clock payload of 't' differs by nature and is not compared.
 //
 // A trace that begins in the middle of a run (a file begun anew past its bound) starts with
@@ -114,6 +116,8 @@ private:
     // The next recorded request at or after `from`, or the end.
     size_t NextRequest(const LinkState& state, size_t from) const;
     bool Agrees(const TraceRecord& recorded, const uint8_t* bytes, size_t count) const;
+    // Queues the replies recorded for the last request before `before` that agrees with this one.
+    void AnswerAsBefore(LinkState& state, size_t before, const uint8_t* bytes, size_t count);
     // A set-up request the trace's start does not hold, answered from the devices' state.
     bool CatchUp(LinkState& state, const uint8_t* bytes, size_t count);
     void Tell(ReplayDifference difference);
