@@ -11,6 +11,9 @@
 #include "platform/SystemClock.h"
 #include "trace/RotatingTraceFile.h"
 #include "trace/TraceFile.h"
+#include "trace/TracedBulkPlatform.h"
+#include "trace/TracedHidPlatform.h"
+#include "trace/ui/OperatorActionTrace.h"
 #include "trace/TraceCommandLine.h"
 #include "trace/TraceFileError.h"
 #include "ui/DisplayCheck.h"
@@ -103,7 +106,7 @@ int main(int argc, char* argv[])
     }
     if (traceOutput) {
         trace.emplace(*traceOutput, clock, std::string(kProgramName) + " " + RAVUVE_VERSION_TEXT,
-                      traceOptions.EmptyReads);
+                      traceOptions.EmptyReads, traceOptions.Credentials);
         if (trace->Failure()) {
             std::cerr << kProgramName << ": " << *trace->Failure() << "\n";
             return kStartFailed;
@@ -134,9 +137,17 @@ int main(int argc, char* argv[])
         const auto tellRefusal = [](const std::string& text) { InfoBox(text); };
         const auto bulk = CreateBulkPlatform(tellRefusal);
         const auto hid = CreateHidPlatform(tellRefusal);
-        TMainWin mainWin({*bulk, *hid, clock, StoredFirmware(), trace ? static_cast<TraceSet&>(*trace) : TraceSink});
+        // With a trace, the devices are seen through it: when each came and went, what it showed.
+        DeviceTrace untraced;
+        DeviceTrace& deviceTrace = trace ? static_cast<DeviceTrace&>(*trace) : untraced;
+        TracedBulkPlatform tracedBulk(*bulk, deviceTrace);
+        TracedHidPlatform tracedHid(*hid, deviceTrace);
+        TMainWin mainWin({tracedBulk, tracedHid, clock, StoredFirmware(), trace ? static_cast<TraceSet&>(*trace) : TraceSink});
         TUpgradeInfoBx upgradeInfoBx(&mainWin);
         mainWin.SetUpgradeView(upgradeInfoBx);
+        std::optional<OperatorActionTrace> actions;
+        if (trace)
+            actions.emplace(*trace, std::vector<const QWidget*>{&mainWin, &upgradeInfoBx});
         mainWin.show();
         QApplication::exec();
     } catch (const std::exception& failure) {

@@ -7,7 +7,8 @@
 #include <string>
 
 // How a trace file is kept, on the command line of a program that writes one: --trace-limit MB
-// and --trace-empty-reads, each only beside `trace`, the program's --trace option.
+// --trace-empty-reads and --trace-credentials, each only beside `trace`, the program's --trace
+// option.
 inline void AddTraceOptions(CLI::App& commandLine, CLI::Option* trace, TraceOptions& options)
 {
     commandLine
@@ -22,5 +23,10 @@ inline void AddTraceOptions(CLI::App& commandLine, CLI::Option* trace, TraceOpti
     commandLine
         .add_flag("--trace-empty-reads", options.EmptyReads,
                   "Write also the reads that brought nothing while no reply was awaited")
+        ->needs(trace);
+    commandLine
+        .add_flag("--trace-credentials", options.Credentials,
+                  "Write the card and phone numbers and PIN characters the readers report as they are read "
+                  "(by default they are written as **); such a file holds the site's secrets")
         ->needs(trace);
 }

@@ -5,6 +5,7 @@
 #include "frame/CommandFrame.h"
 #include "frame/Crc16.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -77,12 +78,32 @@ std::string Hex(const uint8_t* bytes, size_t count, char separator)
 
 std::string Frame(uint64_t fileTimeUtc, TraceLink link, bool toDevice, const uint8_t* bytes, size_t count)
 {
+    return Frame(fileTimeUtc, link, toDevice, bytes, count, {});
+}
+
+std::string Frame(uint64_t fileTimeUtc, TraceLink link, bool toDevice, const uint8_t* bytes, size_t count,
+                  const std::vector<bool>& masked)
+{
+    // The command byte of a transfer that goes on with a frame begun before may be a credential.
+    const bool commandMasked = masked.size() == count && count > frame::kLetterAt && masked[frame::kLetterAt];
     std::string line = Time(fileTimeUtc) + ' ' + LinkName(link) + (toDevice ? " out " : " in ") +
-                       CommandField(bytes, count) + ' ' + kCheckNames[static_cast<size_t>(CheckFrame(bytes, count))] + ' ' +
-                       std::to_string(count);
-    if (count > 0)
-        line += ' ' + Hex(bytes, count);
+                       (commandMasked ? std::string(kMaskedByte) : CommandField(bytes, count)) + ' ' +
+                       kCheckNames[static_cast<size_t>(CheckFrame(bytes, count))] + ' ' + std::to_string(count);
+    if (masked.size() != count || std::find(masked.begin(), masked.end(), true) == masked.end()) {
+        if (count > 0)
+            line += ' ' + Hex(bytes, count);
+        return line;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        line += ' ';
+        line += masked[i] ? std::string(kMaskedByte) : Hex(bytes + i, 1);
+    }
     return line;
+}
+
+std::string Device(uint64_t fileTimeUtc, TraceLink link, const std::string& text)
+{
+    return Time(fileTimeUtc) + ' ' + LinkName(link) + " device " + text;
 }
 
 std::string Note(uint64_t fileTimeUtc, TraceLink link, const std::string& text)

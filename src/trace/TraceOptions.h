@@ -21,6 +21,9 @@ struct TraceOptions {
     // there are none, the drain of stale input) is left out unless this is set. A read that
     // brought nothing where a reply was awaited is always written: it is a missing reply.
     bool EmptyReads = false;
+    // The card and phone numbers and PIN characters the readers report are written as they
+    // came, not masked; for a trace that stays on the site.
+    bool Credentials = false;
 };
 
 // The limit in bytes that `text` gives in megabytes: decimal digits only, from

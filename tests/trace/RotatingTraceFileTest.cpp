@@ -23,7 +23,7 @@ constexpr const char* kRemarkLinePrefix = "2024-01-01T00:00:00.000Z manager note
 std::vector<int> Remarks(const std::vector<std::string>& lines)
 {
     std::vector<int> numbers;
-    for (size_t i = 1; i < lines.size(); ++i) {
+    for (size_t i = 2; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].rfind(kRemarkLinePrefix, 0), 0u) << lines[i];
         numbers.push_back(std::stoi(lines[i].substr(std::string(kRemarkLinePrefix).size())));
     }
@@ -54,6 +54,8 @@ TEST(RotatingTraceFile, KeepsTheTraceWithinTwiceItsLimit)
     ASSERT_GE(currentLines.size(), 2u);
     EXPECT_EQ(beforeLines.front(), kHeader);
     EXPECT_EQ(currentLines.front(), kHeader);
+    EXPECT_EQ(beforeLines[1], TraceFile::kCredentialsMasked);
+    EXPECT_EQ(currentLines[1], TraceFile::kCredentialsMasked);
     // FILE.1 runs on into FILE, and FILE ends with the last remark: nothing lost between them.
     std::vector<int> remarks = Remarks(beforeLines);
     const std::vector<int> after = Remarks(currentLines);

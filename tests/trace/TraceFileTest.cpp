@@ -104,6 +104,7 @@ TEST(TraceFile, EachLinkWritesThroughItsOwnChannel)
 
     EXPECT_EQ(TextLines(out.str()), (std::vector<std::string>{
                                     "# test 1.0 traffic trace: time link direction command check count bytes",
+                                    TraceFile::kCredentialsMasked,
                                     "2024-01-01T00:00:00.000Z manager out 4D:M ok 5 05 00 4D A1 F4",
                                     "2024-01-01T00:00:01.250Z k17 out 4D:M ok 5 05 00 4D A1 F4",
                                     "2024-01-01T00:00:01.250Z k17 note Brak połączenia",
@@ -127,10 +128,10 @@ TEST(TraceFile, HidReplyIsReadNoFurtherThanItsReport)
     EXPECT_THROW(link.Identify(), VeHIDErr);
 
     const std::vector<std::string> lines = TextLines(out.str());
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], "2024-01-01T00:00:00.000Z k17 out 4D:M ok 5 05 00 4D A1 F4");
-    EXPECT_EQ(lines[2].rfind("2024-01-01T00:00:00.000Z k17 in CD:M bad-length 62 FF FF CD ", 0), 0u) << lines[2];
-    EXPECT_EQ(lines[2].size(), std::string("2024-01-01T00:00:00.000Z k17 in CD:M bad-length 62").size() + 62 * 3);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "2024-01-01T00:00:00.000Z k17 out 4D:M ok 5 05 00 4D A1 F4");
+    EXPECT_EQ(lines[3].rfind("2024-01-01T00:00:00.000Z k17 in CD:M bad-length 62 FF FF CD ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[3].size(), std::string("2024-01-01T00:00:00.000Z k17 in CD:M bad-length 62").size() + 62 * 3);
 }
 
 // The manager link's transfers, the drain's empty read first (empty reads asked for), and a
@@ -152,6 +153,7 @@ TEST(TraceFile, ManagerLinkTracesEveryTransfer)
     // type 63, Soft 2, bus speed 576 (0x0240).
     EXPECT_EQ(TextLines(out.str()), (std::vector<std::string>{
                                     "# test 1.0 traffic trace: time link direction command check count bytes",
+                                    TraceFile::kCredentialsMasked,
                                     "2024-01-01T00:00:00.020Z manager in -- empty 0",
                                     "2024-01-01T00:00:00.020Z manager out 4D:M ok 5 05 00 4D A1 F4",
                                     "2024-01-01T00:00:00.020Z manager in CD:M ok 13 0D 00 CD 01 12 3F 00 02 00 40 02 "
@@ -189,7 +191,8 @@ TEST_P(EmptyReads, CostALineWhereAReplyWasAwaitedOrWhereAskedFor)
     manager.TraceData(TraceSet::kFromDevice, 0, nullptr, 0, TraceSet::kTraceClass);  // no event
     k17.TraceData(TraceSet::kFromDevice, 0, request.data(), 0, TraceSet::kTraceClass);  // length field 0
 
-    std::vector<std::string> expected = {"# test 1.0 traffic trace: time link direction command check count bytes"};
+    std::vector<std::string> expected = {"# test 1.0 traffic trace: time link direction command check count bytes",
+                                         TraceFile::kCredentialsMasked};
     for (const std::string& line : GetParam().Expected)
         expected.push_back("2024-01-01T00:00:00.000Z " + line);
     EXPECT_EQ(TextLines(out.str()), expected);
@@ -214,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TraceFile, AFailedWriteEndsTheTraceAndIsToldOnce)
 {
     VirtualClock clock;
-    const std::string header = "# test 1.0 traffic trace: time link direction command check count bytes\n";
+    const std::string header = std::string("# test 1.0 traffic trace: time link direction command check count bytes\n") +
+                               TraceFile::kCredentialsMasked + '\n';
     const std::string note = "2024-01-01T00:00:00.000Z manager note one\n";
     FillingBuffer disk(header.size() + note.size() + 10);
     std::ostream stream(&disk);

@@ -5,26 +5,64 @@
 //   ravuve-bench                      the bench
 //   ravuve-bench --screenshots DIR    the README's screenshots into DIR, then exit (best run
 //                                     with QT_QPA_PLATFORM=offscreen)
+//   ravuve-bench --replay FILE        the window on the devices of a traffic trace, played again
+//                                     in real time, with a view of where the replay stands
 #include "BenchSession.h"
+#include "ReplaySession.h"
 #include "ScreenshotTour.h"
 #include "diag/ui/QtMessagePresenter.h"
 #include "platform/SystemClock.h"
+#include "replay/TraceParser.h"
 #include "ui/DisplayCheck.h"
 #include "upgrade/FirmwareCatalogue.h"
 
 #include <QApplication>
 #include <QStringList>
 
+#include <fstream>
 #include <iostream>
+#include <memory>
+#include <sstream>
 #include <optional>
 #include <string>
 
 namespace {
 
 constexpr int kScreenshotsFailed = 1;
+// A trace that cannot be read or replayed.
+constexpr int kReplayFailed = 1;
 // Without a display the bench says so and ends, where Qt would abort.
 constexpr int kNoDisplay = 1;
 const QString kScreenshotsOption = QStringLiteral("--screenshots");
+const QString kReplayOption = QStringLiteral("--replay");
+
+// The window on the devices of the trace at `path`, until it is closed.
+int Replay(const QString& path)
+{
+    const std::string file = path.toStdString();
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::cerr << "ravuve-bench: cannot read the trace " << file << "\n";
+        return kReplayFailed;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    std::istringstream text(content.str());
+    ParsedTrace trace;
+    try {
+        trace = TraceParser::Parse(text);
+    } catch (const TraceParseError& refused) {
+        std::cerr << "ravuve-bench: cannot replay " << file << ": " << refused.what() << "\n";
+        return kReplayFailed;
+    }
+    QStringList lines = QString::fromUtf8(content.str()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    SystemClock clock;
+    ReplaySession session(std::move(trace), path, lines, clock, StoredFirmware(), std::cerr);
+    session.Show();
+    return QApplication::exec();
+}
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -42,6 +80,9 @@ int main(int argc, char* argv[])
     const qsizetype option = arguments.indexOf(kScreenshotsOption);
     if (option >= 0 && option + 1 < arguments.size())
         return TakeScreenshots(arguments[option + 1]) ? 0 : kScreenshotsFailed;
+    const qsizetype replay = arguments.indexOf(kReplayOption);
+    if (replay >= 0 && replay + 1 < arguments.size())
+        return Replay(arguments[replay + 1]);
 
     SystemClock clock;
     BenchSession session(clock, StoredFirmware());

@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "SceneBinding.h"
 #include "diag/TraceSet.h"
+#include "TracedInstallation.h"
 #include "trace/RotatingTraceFile.h"
 #include "trace/StreamTraceOutput.h"
 #include "trace/TraceFile.h"
@@ -126,11 +127,16 @@ int RunCli(const std::vector<std::string>& arguments, CliEnvironment& environmen
             return failBeforeAnyDevice(failure);
         }
         traceFile.emplace(*traceOutput, installation.Time(), std::string(kProgramName) + " " + RAVUVE_VERSION_TEXT,
-                          traceOptions.EmptyReads);
+                          traceOptions.EmptyReads, traceOptions.Credentials);
         if (traceFile->Failure())
             return failBeforeAnyDevice({CliExit::Failed, *traceFile->Failure()});
     }
-    CommandContext context{installation,   traceFile ? static_cast<TraceSet&>(*traceFile) : TraceSink,
+    // With a trace, the devices are seen through it: when each came and went, what it showed.
+    std::optional<TracedInstallation> tracedInstallation;
+    if (traceFile)
+        tracedInstallation.emplace(installation, *traceFile);
+    CliInstallation& devices = tracedInstallation ? static_cast<CliInstallation&>(*tracedInstallation) : installation;
+    CommandContext context{devices,        traceFile ? static_cast<TraceSet&>(*traceFile) : TraceSink,
                            request,        output,
                            environment.Err, environment.ErrIsTerminal,
                            environment.Interrupted};
