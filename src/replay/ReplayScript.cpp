@@ -2,8 +2,8 @@
 
 #include "clock/Clock.h"
 #include "device/ByteOrder.h"
-#include "link/CommandFrame.h"
-#include "link/Crc16.h"
+#include "frame/CommandFrame.h"
+#include "frame/Crc16.h"
 #include "trace/DeviceTrace.h"
 #include "trace/TraceLine.h"
 

@@ -1,7 +1,7 @@
 #include "replay/TraceParser.h"
 
 #include "clock/Clock.h"
-#include "link/CommandFrame.h"
+#include "frame/CommandFrame.h"
 #include "trace/DeviceTrace.h"
 #include "trace/TraceFile.h"
 #include "trace/TraceLine.h"

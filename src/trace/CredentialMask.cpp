@@ -1,9 +1,9 @@
 #include "trace/CredentialMask.h"
 
 #include "device/ByteOrder.h"
-#include "link/CommandFrame.h"
+#include "frame/CommandFrame.h"
 #include "link/ManagerCommands.h"
-#include "link/ReaderEvent.h"
+#include "readers/ReaderEvent.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Situations.h"
 
 #include "device/ByteOrder.h"
-#include "link/Crc16.h"
+#include "frame/Crc16.h"
 
 #include <gtest/gtest.h>
 
