@@ -8,7 +8,7 @@
 #     --seconds N  each target for N seconds (default 20: the smoke CI runs)
 #     --runs N     each target for N executions instead
 #     --keep DIR   the scratch corpora and logs in DIR (default: a temporary directory, removed)
-#     target       link_reply hid_reply reader_records link_device firmware window_poll (default: all)
+#     target       link_reply hid_reply reader_records link_device firmware trace_replay window_poll (default: all)
 # Build first: cmake --preset fuzz && cmake --build --preset fuzz
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +27,7 @@ targets=(
   "reader_records records"
   "link_device device"
   "firmware firmware"
+  "trace_replay replay"
   "window_poll app -detect_leaks=0 -len_control=0 -max_len=2048"
 )
 
