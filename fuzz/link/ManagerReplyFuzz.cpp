@@ -317,7 +317,7 @@ private:
 };
 
 // After a list read that returned: the table's contract with the window that draws it.
-void CheckTable(const OsdpManager& manager, uint32_t mask)
+void CheckTable(const OsdpManager& manager, uint32_t mask, int32_t countBefore)
 {
     Expect(manager.ReaderCount() >= 0 && manager.ReaderCount() <= OsdpManager::kMaxReaders, "reader count within the table");
     bool anyOnline = false;
@@ -330,7 +330,10 @@ void CheckTable(const OsdpManager& manager, uint32_t mask)
     }
     Expect(manager.AnyOnline() == anyOnline, "AnyOnline says whether a listed reader is online");
     Expect(manager.MaxAddress() == maxAddress, "MaxAddress is the highest listed address");
-    Expect((uint64_t{mask} >> (manager.ReaderCount() + 1)) == 0, "no change reported beyond the entry that ended the list");
+    for (int32_t i = manager.ReaderCount(); i < countBefore; ++i)
+        Expect((mask >> i) & 1u, "every row the list no longer reaches is reported");
+    Expect((uint64_t{mask} >> std::max(countBefore, manager.ReaderCount() + 1)) == 0,
+           "no change reported beyond the rows the list reached before or ends at");
 }
 
 int ReaderIndex(FuzzedDataProvider& input) { return input.ConsumeIntegralInRange<int>(-1, OsdpManager::kMaxReaders + 1); }
@@ -346,8 +349,9 @@ void RunOperation(OsdpManager& manager, FuzzedDataProvider& input)
         manager.StartConnection();
         break;
     case 1: {
+        const int32_t countBefore = manager.ReaderCount();
         const uint32_t mask = manager.ReadReaderList();
-        CheckTable(manager, mask);
+        CheckTable(manager, mask, countBefore);
         break;
     }
     case 2:
