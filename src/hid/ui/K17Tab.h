@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hid/VeK17.h"
+#include "session/K17Session.h"
 
 #include <optional>
 
@@ -52,14 +53,12 @@ private:
     void Build();
 
     VeK17& K17Reader;
-    HidPlatform& Probes;
-    TraceSet& Trace;
+    // The rules for finding and keeping the reader, over K17Reader.
+    K17Session K17Connection;
     TabHost& Host;
     Clock& Time;
     QTabWidget* Pages;
 
-    // The box about a second reader may be shown.
-    bool OneK17MsgArmed = true;
     // Whether the tab was last drawn with the reader open; none before the first drawing.
     std::optional<bool> ShownOpen;
 
