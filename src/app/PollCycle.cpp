@@ -82,21 +82,13 @@ void TMainWin::PollManager()
     try {
         const int countAtStart = Manager.ReaderCount();
         const SessionStep step = ManagerConnection.Connect();
-        switch (step.Result) {
-        case SessionStep::Kind::StillThere:
-            break;
-        case SessionStep::Kind::Absent:
-        case SessionStep::Kind::Held:
-        case SessionStep::Kind::Rejected:
-            return;
-        case SessionStep::Kind::TwoAttached:
-            if (step.Announce)
-                ErrorBox(kTwoManagersText);
-            return;
-        case SessionStep::Kind::Lost:
+        if (step.Announce)
+            ErrorBox(kTwoManagersText);
+        if (step.Result == SessionStep::Kind::Lost)
             lost();
+        if (!step.Linked())
             return;
-        case SessionStep::Kind::Connected:
+        if (step.Result == SessionStep::Kind::Connected) {
             ReaderFirmware.RdFwCountdown = kRdFwFirstDelayTicks;
             RefreshActiveTab();
             if (ManagerConnection.OfferUpgrade(Upgrader()).Upgraded()) {
@@ -104,7 +96,6 @@ void TMainWin::PollManager()
                 ReadersPage->DropSelection();
                 return;
             }
-            break;
         }
 
         ReadersPage->ExpireRowCards(countAtStart);

@@ -23,7 +23,8 @@ struct SessionStep {
     }
 
     Kind Result;
-    // TwoAttached: the first step of this episode, the one the window shows its box in.
+    // Set only on TwoAttached, in the first step of its episode: the one the window shows its
+    // box in.
     bool Announce;
     // Lost: the link's catalogue text of the failure, for example "Brak odpowiedzi., rozk: N".
     std::string Failure;

@@ -61,6 +61,23 @@ struct DialogRig {
     FirmwareUpgrader upgrader{dialog, catalogue, clock};
 };
 
+// A K17 of Soft 1 on its bench, opened and identified as the K17 step does.
+struct K17OnBench {
+    explicit K17OnBench(VirtualClock& clock, bool refusesUpgrade = false) : bench(clock)
+    {
+        if (refusesUpgrade)
+            k17.Refuse('Z');
+        bench.Plug(k17);
+        EXPECT_TRUE(reader.Open());
+        reader.Identify();
+    }
+
+    SimK17 k17{DevIdent{300, 66, 1, 0}};
+    SimHidBus bench;
+    TraceSet trace;
+    VeK17 reader{kK17VendorId, kK17ProductId, trace, bench};
+};
+
 TEST(TUpgradeInfoBx, ControlsAsDesigned)
 {
     struct Row {
@@ -157,16 +174,10 @@ TEST(TUpgradeInfoBx, ShiftedUpOnItsFirstShowingOnly)
 TEST(TUpgradeInfoBx, RunsAK17UpgradeAndClosesAfterIt)
 {
     DialogRig rig;
-    SimK17 k17{DevIdent{300, 66, 1, 0}};
-    SimHidBus bench{rig.clock};
-    bench.Plug(k17);
-    TraceSet trace;
-    VeK17 reader{kK17VendorId, kK17ProductId, trace, bench};
-    ASSERT_TRUE(reader.Open());
-    reader.Identify();
+    K17OnBench k17(rig.clock);
     RecordingPresenter boxes;
 
-    EXPECT_TRUE(rig.upgrader.UpgradeK17(reader, "Czytnik klawiaturowy VE-K17").Upgraded());
+    EXPECT_TRUE(rig.upgrader.UpgradeK17(k17.reader, "Czytnik klawiaturowy VE-K17").Upgraded());
 
     EXPECT_FALSE(rig.dialog.isVisible());
     EXPECT_TRUE(boxes.Boxes.empty());
@@ -195,17 +206,10 @@ TEST(TUpgradeInfoBx, ShowsItsBoxForAFailedUpgradeWhileStillShown)
         const VeK17& Reader;
     };
     DialogRig rig;
-    SimK17 k17{DevIdent{300, 66, 1, 0}};
-    k17.Refuse('Z');
-    SimHidBus bench{rig.clock};
-    bench.Plug(k17);
-    TraceSet trace;
-    VeK17 reader{kK17VendorId, kK17ProductId, trace, bench};
-    ASSERT_TRUE(reader.Open());
-    reader.Identify();
-    VisibilityAtBox boxes(rig.dialog, reader);
+    K17OnBench k17(rig.clock, true);
+    VisibilityAtBox boxes(rig.dialog, k17.reader);
 
-    const UpgradeOutcome outcome = rig.upgrader.UpgradeK17(reader, "Czytnik klawiaturowy VE-K17");
+    const UpgradeOutcome outcome = rig.upgrader.UpgradeK17(k17.reader, "Czytnik klawiaturowy VE-K17");
 
     EXPECT_EQ(outcome.Result, UpgradeOutcome::Kind::Refused);
     EXPECT_EQ(boxes.Boxes, (std::vector<RecordingPresenter::Box>{{"Błąd podczas wykonywania upgrade.", MsgKind::Error}}));

@@ -126,23 +126,14 @@ void K17Tab::Build()
 void K17Tab::PollK17()
 {
     const SessionStep step = K17Connection.Connect();
-    switch (step.Result) {
-    case SessionStep::Kind::StillThere:
-    case SessionStep::Kind::Absent:
-    case SessionStep::Kind::Held:
-    case SessionStep::Kind::Rejected:
-        return;
-    case SessionStep::Kind::TwoAttached:
-        if (step.Announce)
-            ErrorBox(kTwoK17Text);
-        return;
-    case SessionStep::Kind::Lost:
-        // The reader is gone or unusable: silently absent until a later step.
+    if (step.Announce)
+        ErrorBox(kTwoK17Text);
+    // A reader gone or unusable is silently absent until a later step.
+    if (step.Result == SessionStep::Kind::Lost)
         Host.RefreshActiveTab();
+    // A reader still there needs nothing more; a fresh one is shown and offered its firmware.
+    if (step.Result != SessionStep::Kind::Connected)
         return;
-    case SessionStep::Kind::Connected:
-        break;
-    }
     Host.RefreshActiveTab();
     const bool upgraded = K17Connection.OfferUpgrade(Host.Upgrader()).Upgraded();
     // A failed upgrade closes the reader as well; the tab must not keep showing it.
