@@ -74,8 +74,9 @@ void TMainWin::ResumePoll()
 void TMainWin::PollManager()
 {
     const DeviceWork work(Timer.WorkDepth);
-    // A lost manager: the next tick starts again from no manager; the selection goes with it.
-    const auto lost = [this] {
+    // The manager gone (lost, or restarting after its upgrade): a later tick starts again from
+    // no manager, and the selection goes with it.
+    const auto gone = [this] {
         ReaderFirmware.RdFwCheckedCount = 0;
         ReadersPage->DropSelection();
     };
@@ -85,15 +86,14 @@ void TMainWin::PollManager()
         if (step.Announce)
             ErrorBox(kTwoManagersText);
         if (step.Result == SessionStep::Kind::Lost)
-            lost();
+            gone();
         if (!step.Linked())
             return;
         if (step.Result == SessionStep::Kind::Connected) {
             ReaderFirmware.RdFwCountdown = kRdFwFirstDelayTicks;
             RefreshActiveTab();
             if (ManagerConnection.OfferUpgrade(Upgrader()).Upgraded()) {
-                ReaderFirmware.RdFwCheckedCount = 0;
-                ReadersPage->DropSelection();
+                gone();
                 return;
             }
         }
@@ -116,7 +116,7 @@ void TMainWin::PollManager()
     } catch (const WUsbErr& failure) {
         // A link failure ends the step silently.
         ManagerConnection.Lose(failure);
-        lost();
+        gone();
     }
 }
 

@@ -15,7 +15,9 @@ class VeHID;
 
 // The three upgrade procedures and the pass over all readers. Each decides from the catalogue
 // and the device's reported version whether anything is to be done, shows its progress on
-// the view, and catches every failure of its own transfer.
+// the view, catches every failure of its own transfer, and returns what happened. A failed
+// attempt is told to the view at the moment it fails, while the view is still shown and before
+// the device's link is closed; what the operator is shown of it is the view's matter.
 class FirmwareUpgrader {
 public:
     FirmwareUpgrader(UpgradeProgressView& view, FirmwareCatalogue& catalogue, Clock& clock);
