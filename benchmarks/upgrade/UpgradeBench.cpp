@@ -21,7 +21,6 @@ namespace {
 class SilentView : public UpgradeProgressView {
 public:
     void ShowUpgrade(const std::string&, const std::string&) override {}
-    void ShiftUp(int) override {}
     void SetProgress(int) override {}
     void Repaint() override {}
     void CloseView() override {}
@@ -50,7 +49,7 @@ void ManagerUpgrade(benchmark::State& state)
         manager.Link();
         manager.Identify();
         state.ResumeTiming();
-        completed += upgrader.UpgradeManager(manager, "RaVUVE Manager") ? 1 : 0;
+        completed += upgrader.UpgradeManager(manager, "RaVUVE Manager").Upgraded() ? 1 : 0;
     }
     // 1 when every iteration ran a whole upgrade rather than the quick refusal.
     state.counters["completed"] = benchmark::Counter(completed, benchmark::Counter::kAvgIterations);
@@ -82,7 +81,7 @@ void ReaderUpgrade(benchmark::State& state)
         FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
         FirmwareUpgrader upgrader{view, catalogue, clock};
         state.ResumeTiming();
-        completed += upgrader.UpgradeReader(manager, 0) && !reader.Received().empty() ? 1 : 0;
+        completed += upgrader.UpgradeReader(manager, 0).DealtWith() && !reader.Received().empty() ? 1 : 0;
     }
     state.counters["completed"] = benchmark::Counter(completed, benchmark::Counter::kAvgIterations);
 }

@@ -10,7 +10,6 @@
 // offered without a newer image or over a short identity, a progress view left open or going
 // backwards, success after a failure, a link left open after a manager or K17 upgrade.
 #include "device/ByteOrder.h"
-#include "diag/RecordingPresenter.h"
 #include "hid/K17Ids.h"
 #include "hid/VeHIDErr.h"
 #include "hid/VeK17.h"
@@ -53,10 +52,11 @@ public:
         ++Showings;
         Position = 0;
     }
-    void ShiftUp(int pixels) override
+    void UpgradeFailed(const UpgradeOutcome& outcome) override
     {
-        Expect(pixels == 110 && !Shifted, "the view is shifted once, by 110 pixels");
-        Shifted = true;
+        Expect(Shown, "a failure is told while the view is shown");
+        Expect(!outcome.Upgraded(), "a failure is no completed upgrade");
+        ++Failures;
     }
     void SetProgress(int position) override
     {
@@ -71,7 +71,7 @@ public:
     }
 
     bool Shown = false;
-    bool Shifted = false;
+    int Failures = 0;
     int Showings = 0;
     int Position = 0;
 };
@@ -189,7 +189,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WalkRecord(catalogue, managerIdent.Type, managerIdent.Nr);
 
     VirtualClock clock;
-    RecordingPresenter boxes;
     CheckingView view;
     FirmwareUpgrader upgrader(view, catalogue, clock);
     ReadingTrace trace;
@@ -216,19 +215,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const ReaderEntry entry = manager.Readers()[static_cast<size_t>(index)];
         const bool needed = NewerImage(catalogue, entry.Ident.Type, entry.Ident.Soft);
         const int showings = view.Showings;
-        const bool result = upgrader.UpgradeReader(manager, index);
+        const bool result = upgrader.UpgradeReader(manager, index).DealtWith();
         Expect(result || (needed && !entry.Online) || view.Showings > showings, "a reader pass fails only for cause");
         Expect(view.Showings == showings + (needed && entry.Online ? 1 : 0), "a reader is upgraded when it needs it and is online");
     }
     if (oneReader < 0 || oneReader >= OsdpManager::kMaxReaders)
-        Expect(!upgrader.UpgradeReader(manager, oneReader), "an index outside the table is no reader");
+        Expect(!upgrader.UpgradeReader(manager, oneReader).DealtWith(), "an index outside the table is no reader");
     upgrader.UpgradeAllReaders(manager);
 
     const bool managerNeeds = NewerImage(catalogue, manager.Ident.Type, manager.Ident.Soft);
-    const size_t boxesBefore = boxes.Boxes.size();
-    const bool managerUpgraded = upgrader.UpgradeManager(manager, "RaVUVE Manager");
+    const int failuresBefore = view.Failures;
+    const bool managerUpgraded = upgrader.UpgradeManager(manager, "RaVUVE Manager").Upgraded();
     Expect(!managerUpgraded || managerNeeds, "no manager upgrade without a newer image");
-    Expect(!managerUpgraded || boxes.Boxes.size() == boxesBefore, "no error box with a completed upgrade");
+    Expect(!managerUpgraded || view.Failures == failuresBefore, "no failure told with a completed upgrade");
     Expect(managerNeeds ? !manager.HasUsbHandle() && manager.Ident == DevIdent{} : manager.HasUsbHandle(),
            "the link is closed after an attempt, untouched without one");
     Expect(!managerNeeds || managerUpgraded || !NewerImage(catalogue, managerIdent.Type, managerIdent.Soft),
@@ -249,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Expect(false, "the simulated K17 answers");
     }
     const bool k17Needs = k17.IdentityComplete() && NewerImage(catalogue, k17.Ident.Type, k17.Ident.Soft);
-    const bool k17Upgraded = upgrader.UpgradeK17(k17, "Czytnik klawiaturowy VE-K17");
+    const bool k17Upgraded = upgrader.UpgradeK17(k17, "Czytnik klawiaturowy VE-K17").Upgraded();
     Expect(!k17Upgraded || k17Needs, "no K17 upgrade without a newer image or over a short identity");
     Expect(k17Needs ? !k17.IsOpen() : k17.IsOpen(), "the K17 is closed after an attempt, untouched without one");
     Expect(!view.Shown, "every view shown is closed again");

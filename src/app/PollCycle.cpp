@@ -5,7 +5,6 @@
 #include "diag/MsgDlgs.h"
 #include "hid/ui/K17Tab.h"
 #include "readers/ReaderEvent.h"
-#include "link/UsbGuid.h"
 #include "link/WUsbErr.h"
 #include "readers/ui/ReadersTab.h"
 
@@ -16,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kManagerLabel = "RaVUVE Manager";
 constexpr const char* kTwoManagersText = "Do komputera może być podłączony tylko jeden OSDP Manager.";
 constexpr const char* kNoManagerText = "Brak połączenia z RaVUVE Managerem.";
 
@@ -28,7 +26,6 @@ constexpr int kSuspendWaitTries = 20;
 // next step, as the events behind an unlisted reader's do.
 constexpr int kMaxEventsPerStep = 64;
 
-constexpr uint8_t kUnaddressed = 0xFF;
 constexpr int kRowCount = OsdpManager::kMaxReaders;
 
 }  // namespace
@@ -77,22 +74,26 @@ void TMainWin::ResumePoll()
 void TMainWin::PollManager()
 {
     const DeviceWork work(Timer.WorkDepth);
+    // The manager gone (lost, or restarting after its upgrade): a later tick starts again from
+    // no manager, and the selection goes with it.
+    const auto gone = [this] {
+        ReaderFirmware.RdFwCheckedCount = 0;
+        ReadersPage->DropSelection();
+    };
     try {
         const int countAtStart = Manager.ReaderCount();
-        if (!Manager.HasUsbHandle()) {
-            if (!Manager.Link()) {
-                OneManagerMsgArmed = true;
-                return;
-            }
-            if (SecondManagerAttached())
-                return;
-            OneManagerMsgArmed = true;
+        const SessionStep step = ManagerConnection.Connect();
+        if (step.Announce)
+            ErrorBox(kTwoManagersText);
+        if (step.Result == SessionStep::Kind::Lost)
+            gone();
+        if (!step.Linked())
+            return;
+        if (step.Result == SessionStep::Kind::Connected) {
             ReaderFirmware.RdFwCountdown = kRdFwFirstDelayTicks;
-            Manager.StartConnection();
             RefreshActiveTab();
-            if (Upgrades && Upgrades->UpgradeManager(Manager, kManagerLabel)) {
-                ReaderFirmware.RdFwCheckedCount = 0;
-                ReadersPage->DropSelection();
+            if (ManagerConnection.OfferUpgrade(Upgrader()).Upgraded()) {
+                gone();
                 return;
             }
         }
@@ -113,11 +114,9 @@ void TMainWin::PollManager()
         RefreshActiveTab();
         ScheduleReaderFirmwarePass();
     } catch (const WUsbErr& failure) {
-        // A link failure ends the step silently; the next tick starts again from no manager.
-        Manager.TraceFailure(failure);
-        Manager.CloseManager();
-        ReaderFirmware.RdFwCheckedCount = 0;
-        ReadersPage->DropSelection();
+        // A link failure ends the step silently.
+        ManagerConnection.Lose(failure);
+        gone();
     }
 }
 
@@ -128,40 +127,18 @@ void TMainWin::ScheduleReaderFirmwarePass()
         return;
     if (ReaderFirmware.RdFwCountdown-- > 0)
         return;
-    if (FixUnaddressedReaders(count))
-        return;
-    const bool passDone = !Upgrades || Upgrades->UpgradeAllReaders(Manager);
-    if (passDone) {
+    switch (ManagerConnection.OfferReaderUpgrades(Upgrader())) {
+    case ManagerSession::ReaderPass::AddressesGiven:
+        // The address check and the countdown test come again at the next step.
+        break;
+    case ManagerSession::ReaderPass::AllDealtWith:
         ReaderFirmware.RdFwCheckedCount = count;
         ReaderFirmware.RdFwCountdown = kRdFwFirstDelayTicks;
-    } else {
+        break;
+    case ManagerSession::ReaderPass::SomeLeft:
         ReaderFirmware.RdFwCountdown = kRdFwRetryDelayTicks;
+        break;
     }
-}
-
-bool TMainWin::SecondManagerAttached()
-{
-    OsdpManager probe(ManagerInterfaceGuid(), Trace, Bulk, Time);
-    if (!probe.Link())
-        return false;
-    if (OneManagerMsgArmed)
-        ErrorBox(kTwoManagersText);
-    OneManagerMsgArmed = false;
-    probe.CloseManager();
-    Manager.CloseManager();
-    return true;
-}
-
-bool TMainWin::FixUnaddressedReaders(int count)
-{
-    bool found = false;
-    for (int i = 0; i < count; ++i) {
-        if (Manager.Readers()[static_cast<size_t>(i)].Address() != kUnaddressed)
-            continue;
-        Manager.SetReaderAddress(i, 0);
-        found = true;
-    }
-    return found;
 }
 
 bool TMainWin::EnsureManager()

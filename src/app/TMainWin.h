@@ -4,6 +4,7 @@
 #include "diag/TraceSet.h"
 #include "hid/VeK17.h"
 #include "link/OsdpManager.h"
+#include "session/ManagerSession.h"
 #include "upgrade/FirmwareUpgrader.h"
 
 #include <QRect>
@@ -134,10 +135,6 @@ private:
 
     void BuildForm();
     void SetTimerEnabled(bool enabled);
-    // Step 4 of the connection: true when a second manager is attached (both are then closed).
-    bool SecondManagerAttached();
-    // Gives readers with address 255 address 0; true when any had it.
-    bool FixUnaddressedReaders(int count);
     // The reader firmware pass and its schedule, at the end of a poll step.
     void ScheduleReaderFirmwarePass();
     // The window, frame included, within the screen's available area and centred in it.
@@ -153,10 +150,10 @@ private:
     OsdpManager Manager;
     VeK17 K17Reader;
     std::optional<FirmwareUpgrader> Upgrades;
+    // The rules for finding and keeping the manager, over Manager.
+    ManagerSession ManagerConnection{Manager, Bulk, Trace, Time};
 
     TimerState Timer;
-    // The box about a second manager may be shown.
-    bool OneManagerMsgArmed = true;
     FirmwarePass ReaderFirmware{kRdFwFirstDelayTicks, 0};
 
     QWidget* Client = nullptr;

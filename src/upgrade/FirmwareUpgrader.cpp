@@ -1,6 +1,5 @@
 #include "upgrade/FirmwareUpgrader.h"
 
-#include "diag/MsgDlgs.h"
 #include "hid/K17Commands.h"
 #include "hid/VeHID.h"
 #include "hid/VeHIDErr.h"
@@ -28,9 +27,7 @@ constexpr uint32_t kRestartPauseMs = 100;
 constexpr uint64_t kFileTimeTicksPerMs = kFileTimeTicksPerSecond / 1000;
 // A bus reader's bar is all blocks; a short pause lets the full bar be seen.
 constexpr uint32_t kReaderDonePauseMs = 100;
-constexpr int kShiftUpPixels = 110;
 
-constexpr const char* kUpgradeFailed = "Błąd podczas wykonywania upgrade.";
 constexpr const char* kSoftSeparator = ", Soft: ";
 constexpr const char* kHeaderStep = "header";
 constexpr const char* kEntryStep = "table entry";
@@ -95,7 +92,6 @@ FirmwareUpgrader::FirmwareUpgrader(UpgradeProgressView& view, FirmwareCatalogue&
 void FirmwareUpgrader::ShowDialog(const std::string& deviceLabel, const uint8_t* image)
 {
     View.ShowUpgrade(deviceLabel, std::to_string(FirmwareCatalogue::Version(image)));
-    ShiftUpOnce();
     View.Repaint();
 }
 
@@ -135,25 +131,30 @@ std::optional<DevIdent> FirmwareUpgrader::AwaitRestartOf(Link& link)
     return answered;
 }
 
-void FirmwareUpgrader::FailUpgrade(const uint8_t* image)
+void FirmwareUpgrader::FailUpgrade(const uint8_t* image, const UpgradeOutcome& outcome)
 {
     Catalogue.Invalidate(image);
-    ErrorBox(kUpgradeFailed);
+    View.UpgradeFailed(outcome);
 }
 
 template <typename Link>
-bool FirmwareUpgrader::UpgradeOverLink(Link& link, const std::string& deviceLabel)
+UpgradeOutcome FirmwareUpgrader::UpgradeOverLink(Link& link, const std::string& deviceLabel)
 {
     using Steps = UpgradeLink<Link>;
     const DevIdent ident = link.Ident;
-    Outcome = UpgradeOutcome{};
+    UpgradeOutcome outcome;
+    outcome.From = ident.Soft;
     const uint8_t* image = Catalogue.FindImage(ident.Type);
-    if (image == nullptr || !IsNewer(image, ident.Soft))
-        return false;
+    if (image == nullptr)
+        return outcome;
+    outcome.To = FirmwareCatalogue::Version(image);
+    if (!IsNewer(image, ident.Soft)) {
+        outcome.Result = UpgradeOutcome::Kind::UpToDate;
+        return outcome;
+    }
     ShowDialog(DeviceLabel(deviceLabel, ident.Soft), image);
 
-    Outcome.Result = UpgradeOutcome::Kind::Completed;
-    bool entryReplyLost = false;
+    outcome.Result = UpgradeOutcome::Kind::Completed;
     std::string step = kHeaderStep;
     uint8_t letter = Steps::kStart;
     try {
@@ -171,67 +172,78 @@ bool FirmwareUpgrader::UpgradeOverLink(Link& link, const std::string& deviceLabe
     } catch (const typename Steps::Failure& failure) {
         link.TraceFailure(failure);
         const bool refused = Steps::IsRefusal(failure);
-        Outcome.Result = refused ? UpgradeOutcome::Kind::Refused : UpgradeOutcome::Kind::LinkFailed;
-        Outcome.Reason = FailureReason<Link>(step, letter, failure);
+        outcome.Result = refused ? UpgradeOutcome::Kind::Refused : UpgradeOutcome::Kind::LinkFailed;
+        outcome.Reason = FailureReason<Link>(step, letter, failure);
         // A device that took its entry restarts at once, and its reply may be lost with it.
-        entryReplyLost = !refused && letter == Steps::kFinish;
-        if (!entryReplyLost)
-            FailUpgrade(image);
+        outcome.LastReplyLost = !refused && letter == Steps::kFinish;
+        if (!outcome.LastReplyLost)
+            FailUpgrade(image, outcome);
     }
 
     // The device restarts with its new firmware whatever came of the attempt.
     CloseAfterUpgrade(link);
-    if (!entryReplyLost) {
+    if (!outcome.LastReplyLost) {
         AwaitRestart();
     } else {
         const std::optional<DevIdent> after = AwaitRestartOf(link);
         const bool same = after && after->Nr == ident.Nr && after->Type == ident.Type;
-        if (same && after->Soft == FirmwareCatalogue::Version(image)) {
-            Outcome = UpgradeOutcome{UpgradeOutcome::Kind::Completed, {}, true};
+        if (same)
+            outcome.SoftReadBack = after->Soft;
+        if (same && after->Soft == *outcome.To) {
+            outcome.Result = UpgradeOutcome::Kind::Completed;
+            outcome.Reason.clear();
         } else {
-            Outcome.Reason += !after ? "; the device did not answer again within its restart time"
+            outcome.Reason += !after ? "; the device did not answer again within its restart time"
                               : same ? "; the device then ran Soft " + std::to_string(after->Soft)
                                      : "; another device answered, Nr " + std::to_string(after->Nr);
-            FailUpgrade(image);
+            FailUpgrade(image, outcome);
         }
     }
     View.CloseView();
-    return Outcome.Result == UpgradeOutcome::Kind::Completed;
+    return outcome;
 }
 
-bool FirmwareUpgrader::UpgradeManager(OsdpManager& manager, const std::string& deviceLabel)
+UpgradeOutcome FirmwareUpgrader::UpgradeManager(OsdpManager& manager, const std::string& deviceLabel)
 {
     return UpgradeOverLink(manager, deviceLabel);
 }
 
-bool FirmwareUpgrader::UpgradeK17(VeHID& reader, const std::string& deviceLabel)
+UpgradeOutcome FirmwareUpgrader::UpgradeK17(VeHID& reader, const std::string& deviceLabel)
 {
     // A short identity record leaves the version unknown (its missing words read 0): writing
     // firmware over it could put an older image on the reader.
     if (!reader.IdentityComplete()) {
-        Outcome = UpgradeOutcome{};
-        return false;
+        UpgradeOutcome outcome;
+        outcome.Result = UpgradeOutcome::Kind::VersionUnknown;
+        return outcome;
     }
     return UpgradeOverLink(reader, deviceLabel);
 }
 
-bool FirmwareUpgrader::UpgradeReader(OsdpManager& manager, int index)
+UpgradeOutcome FirmwareUpgrader::UpgradeReader(OsdpManager& manager, int index)
 {
-    Outcome = UpgradeOutcome{};
+    UpgradeOutcome outcome;
     // Only the reader pass calls this, with listed indices; anything else is no reader.
-    if (index < 0 || index >= OsdpManager::kMaxReaders)
-        return false;
+    if (index < 0 || index >= OsdpManager::kMaxReaders) {
+        outcome.Result = UpgradeOutcome::Kind::NotOnline;
+        return outcome;
+    }
     const ReaderEntry& entry = manager.Readers()[static_cast<size_t>(index)];
+    outcome.From = entry.Ident.Soft;
     const uint8_t* image = Catalogue.FindImage(entry.Ident.Type);
-    if (image == nullptr || !IsNewer(image, entry.Ident.Soft))
-        return true;
+    if (image == nullptr)
+        return outcome;
+    outcome.To = FirmwareCatalogue::Version(image);
+    if (!IsNewer(image, entry.Ident.Soft)) {
+        outcome.Result = UpgradeOutcome::Kind::UpToDate;
+        return outcome;
+    }
     if (!entry.Online) {
-        Outcome.Result = UpgradeOutcome::Kind::NotOnline;
-        return false;
+        outcome.Result = UpgradeOutcome::Kind::NotOnline;
+        return outcome;
     }
     ShowDialog(KindLongName(entry.Ident), image);
 
-    bool result = false;
     std::string step = kHeaderStep;
     try {
         uint8_t status = manager.StartReaderUpgrade(index, image);
@@ -248,45 +260,35 @@ bool FirmwareUpgrader::UpgradeReader(OsdpManager& manager, int index)
             }
         }
         if (status == kReaderAccepted) {
-            Outcome.Result = UpgradeOutcome::Kind::Completed;
+            outcome.Result = UpgradeOutcome::Kind::Completed;
             View.SetProgress(kProgressFull);
             Time.Sleep(kReaderDonePauseMs);
         } else {
             // The reader's status byte is no failure of the link; its reason is the catalogue's
             // text for a status other than 0, with the status itself.
-            Outcome.Result = UpgradeOutcome::Kind::Refused;
-            Outcome.Reason = step + ": " + FormatWUsbErr(WUsbErr{wusberr::kNoAck, Letter(ReaderCommand::Upgrade)}) +
+            outcome.Result = UpgradeOutcome::Kind::Refused;
+            outcome.Reason = step + ": " + FormatWUsbErr(WUsbErr{wusberr::kNoAck, Letter(ReaderCommand::Upgrade)}) +
                              ", status " + std::to_string(status);
             // A refusal is the reader's verdict on the image: do not offer it again this run.
-            FailUpgrade(image);
+            FailUpgrade(image, outcome);
         }
-        result = true;
     } catch (const WUsbErr& failure) {
         // A link failure says nothing about the image; the next pass may try again.
         manager.TraceFailure(failure);
-        Outcome.Result = UpgradeOutcome::Kind::LinkFailed;
-        Outcome.Reason = step + ": " + FormatWUsbErr(failure);
-        ErrorBox(kUpgradeFailed);
-        result = false;
+        outcome.Result = UpgradeOutcome::Kind::LinkFailed;
+        outcome.Reason = step + ": " + FormatWUsbErr(failure);
+        View.UpgradeFailed(outcome);
     }
 
     View.CloseView();
-    return result;
+    return outcome;
 }
 
 bool FirmwareUpgrader::UpgradeAllReaders(OsdpManager& manager)
 {
     bool result = true;
     for (int index = 0; index < manager.ReaderCount() && index < OsdpManager::kMaxReaders; ++index)
-        if (!UpgradeReader(manager, index))
+        if (!UpgradeReader(manager, index).DealtWith())
             result = false;
     return result;
-}
-
-void FirmwareUpgrader::ShiftUpOnce()
-{
-    if (UpgradeBoxShifted)
-        return;
-    View.ShiftUp(kShiftUpPixels);
-    UpgradeBoxShifted = true;
 }

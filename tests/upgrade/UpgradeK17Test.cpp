@@ -2,7 +2,6 @@
 #include "StandInImages.h"
 #include "UpgradeRecorder.h"
 
-#include "diag/RecordingPresenter.h"
 #include "diag/TraceSet.h"
 #include "hid/K17Ids.h"
 #include "hid/VeK17.h"
@@ -64,9 +63,9 @@ TEST(UpgradeK17, NothingWithoutANewerImage)
         rig.reader.Identify();
         const auto requests = rig.k17.RequestCount();
 
-        EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
+        EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel).Upgraded());
         EXPECT_TRUE(rig.log.empty());
-        EXPECT_TRUE(rig.boxes.Boxes.empty());
+        EXPECT_TRUE(rig.failures.empty());
         EXPECT_TRUE(rig.reader.IsOpen());
         EXPECT_EQ(rig.reader.Ident, ident);
         EXPECT_EQ(rig.k17.RequestCount(), requests);
@@ -84,9 +83,9 @@ TEST(UpgradeK17, NothingForAReaderWhoseIdentityRecordCameShort)
         const DevIdent shortIdent = rig.reader.Ident;
         const auto requests = rig.k17.RequestCount();
 
-        EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
+        EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel).Upgraded());
         EXPECT_TRUE(rig.log.empty());
-        EXPECT_TRUE(rig.boxes.Boxes.empty());
+        EXPECT_TRUE(rig.failures.empty());
         EXPECT_TRUE(rig.reader.IsOpen());
         EXPECT_EQ(rig.reader.Ident, shortIdent);
         EXPECT_EQ(rig.k17.RequestCount(), requests);
@@ -95,7 +94,7 @@ TEST(UpgradeK17, NothingForAReaderWhoseIdentityRecordCameShort)
         // Once the reader tells its whole record, its upgrade is offered.
         rig.k17.SetIdentityLength(DevIdent::kSize);
         rig.reader.Identify();
-        EXPECT_TRUE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
+        EXPECT_TRUE(rig.upgrader.UpgradeK17(rig.reader, kLabel).Upgraded());
         EXPECT_EQ(rig.k17.Ident().Soft, 2);
     }
 }
@@ -105,11 +104,11 @@ TEST(UpgradeK17, InstallsTheImageAndLeavesTheReaderToRestart)
     K17Rig rig;
     const auto& image = StandInImage(kK17Type);
 
-    EXPECT_TRUE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
+    EXPECT_TRUE(rig.upgrader.UpgradeK17(rig.reader, kLabel).Upgraded());
 
-    EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", kBlockProgress, true));
+    EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", kBlockProgress));
     EXPECT_EQ(rig.clock.TotalSleptMs(), 26u * 100u);
-    EXPECT_TRUE(rig.boxes.Boxes.empty());
+    EXPECT_TRUE(rig.failures.empty());
     EXPECT_FALSE(rig.reader.IsOpen());
     EXPECT_EQ(rig.reader.Ident, DevIdent{});
     EXPECT_TRUE(SameBytes(Slice(image, 16, 520 * kBlocks), rig.k17.Firmware().ReceivedBlocks()));
@@ -120,7 +119,7 @@ TEST(UpgradeK17, InstallsTheImageAndLeavesTheReaderToRestart)
     rig.log.clear();
     ASSERT_TRUE(rig.Connect());
     EXPECT_EQ(rig.reader.Ident.Soft, 2);
-    EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
+    EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel).Upgraded());
     EXPECT_TRUE(rig.log.empty());
 }
 
@@ -143,12 +142,12 @@ TEST(UpgradeK17, FailureInvalidatesTheImageForTheRun)
         K17Rig rig;
         row.Fault(rig.k17);
 
-        EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
+        EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel).Upgraded());
 
         const std::vector<int> progress(kBlockProgress.begin(),
                                         kBlockProgress.begin() + static_cast<std::ptrdiff_t>(row.BlocksSent));
-        EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", progress, true));
-        EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
+        EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", progress));
+        EXPECT_EQ(rig.failures.size(), 1u);
         EXPECT_FALSE(rig.reader.IsOpen());
         EXPECT_EQ(rig.reader.Ident, DevIdent{});
         EXPECT_EQ(rig.k17.Firmware().BlocksReceived(), static_cast<int>(row.BlocksSent));
@@ -158,8 +157,8 @@ TEST(UpgradeK17, FailureInvalidatesTheImageForTheRun)
         rig.bench.Plug(rig.k17);
         ASSERT_TRUE(rig.Connect());
         const auto requests = rig.k17.RequestCount();
-        EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
-        EXPECT_EQ(rig.boxes.Boxes.size(), 1u);
+        EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel).Upgraded());
+        EXPECT_EQ(rig.failures.size(), 1u);
         EXPECT_TRUE(rig.reader.IsOpen());
         EXPECT_EQ(rig.k17.RequestCount(), requests);
     }
@@ -187,21 +186,23 @@ TEST(UpgradeK17, ALostLastReplyIsJudgedByTheReaderFoundAfterItsRestart)
         K17Rig rig;
         rig.k17.FaultReplyTo('y', row.Fault);
 
-        EXPECT_EQ(rig.upgrader.UpgradeK17(rig.reader, kLabel), row.Completed);
+        const UpgradeOutcome outcome = rig.upgrader.UpgradeK17(rig.reader, kLabel);
+        EXPECT_EQ(outcome.Upgraded(), row.Completed);
 
-        EXPECT_EQ(ViewEntries(rig.log), ViewEntries(ManagerOrK17Log(kLabel + ", Soft: 1", "2", kBlockProgress, true)));
+        EXPECT_EQ(ViewEntries(rig.log), ViewEntries(ManagerOrK17Log(kLabel + ", Soft: 1", "2", kBlockProgress)));
         EXPECT_EQ(rig.clock.TotalSleptMs(), 26u * 100u);
         EXPECT_FALSE(rig.reader.IsOpen());
         EXPECT_EQ(rig.reader.Ident, DevIdent{});
-        EXPECT_EQ(rig.upgrader.LastOutcome().LastReplyLost, row.Completed);
-        EXPECT_EQ(rig.upgrader.LastOutcome().Reason, row.Reason);
+        EXPECT_TRUE(outcome.LastReplyLost);
+        EXPECT_EQ(outcome.SoftReadBack, row.Completed ? std::optional<uint16_t>(2) : std::nullopt);
+        EXPECT_EQ(outcome.Reason, row.Reason);
         if (row.Completed) {
-            EXPECT_TRUE(rig.boxes.Boxes.empty());
+            EXPECT_TRUE(rig.failures.empty());
             EXPECT_NE(rig.catalogue.FindImage(kK17Type), nullptr) << "the image stays valid";
             ASSERT_TRUE(rig.Connect());
             EXPECT_EQ(rig.reader.Ident.Soft, 2);
         } else {
-            EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
+            EXPECT_EQ(rig.failures.size(), 1u);
             EXPECT_EQ(rig.catalogue.FindImage(kK17Type), nullptr);
         }
     }
@@ -229,9 +230,9 @@ TEST(UpgradeK17, TheOutcomeNamesTheStepAndTheReason)
         SCOPED_TRACE(row.What);
         K17Rig rig;
         row.Fault(rig.k17);
-        EXPECT_FALSE(rig.upgrader.UpgradeK17(rig.reader, kLabel));
-        EXPECT_EQ(rig.upgrader.LastOutcome().Result, row.Result);
-        EXPECT_EQ(rig.upgrader.LastOutcome().Reason, row.Reason);
+        const UpgradeOutcome outcome = rig.upgrader.UpgradeK17(rig.reader, kLabel);
+        EXPECT_EQ(outcome.Result, row.Result);
+        EXPECT_EQ(outcome.Reason, row.Reason);
     }
 }
 

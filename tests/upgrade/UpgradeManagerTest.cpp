@@ -2,7 +2,6 @@
 #include "StandInImages.h"
 #include "UpgradeRecorder.h"
 
-#include "diag/RecordingPresenter.h"
 #include "diag/TraceSet.h"
 #include "link/OsdpManager.h"
 #include "link/UsbGuid.h"
@@ -74,9 +73,9 @@ TEST(UpgradeManager, NothingWithoutANewerImage)
         rig.manager.Identify();
         rig.device.ClearRequests();
 
-        EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+        EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel).Upgraded());
         EXPECT_TRUE(rig.log.empty());
-        EXPECT_TRUE(rig.boxes.Boxes.empty());
+        EXPECT_TRUE(rig.failures.empty());
         EXPECT_TRUE(rig.manager.LinkIsOpen());
         EXPECT_EQ(rig.manager.Ident, ident);
         EXPECT_TRUE(rig.device.Requests().empty());
@@ -89,10 +88,10 @@ TEST(UpgradeManager, InstallsTheImageAndLeavesTheManagerToRestart)
     const auto& image = StandInImage(kManagerType);
     rig.device.ClearRequests();
 
-    EXPECT_TRUE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+    EXPECT_TRUE(rig.upgrader.UpgradeManager(rig.manager, kLabel).Upgraded());
 
-    EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", kBlockProgress, true));
-    EXPECT_TRUE(rig.boxes.Boxes.empty());
+    EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", kBlockProgress));
+    EXPECT_TRUE(rig.failures.empty());
     EXPECT_FALSE(rig.manager.LinkIsOpen());
     EXPECT_EQ(rig.manager.Ident, DevIdent{});
     // 'Z' the header, 'Y' every block with its index, 'y' the entry of Nr 200.
@@ -112,7 +111,7 @@ TEST(UpgradeManager, InstallsTheImageAndLeavesTheManagerToRestart)
     ASSERT_TRUE(rig.Connect());
     EXPECT_EQ(rig.device.Restarts(), 1);
     EXPECT_EQ(rig.manager.Ident.Soft, 2);
-    EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+    EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel).Upgraded());
     EXPECT_TRUE(rig.log.empty());
 }
 
@@ -122,8 +121,8 @@ TEST(UpgradeManager, ABlockWhoseReplyWasLostGoesAgainAndTheUpgradeGoesOn)
         SCOPED_TRACE(static_cast<int>(fault));
         ManagerRig rig;
         rig.device.Faults().Inject(fault, 'Y');
-        EXPECT_TRUE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
-        EXPECT_TRUE(rig.boxes.Boxes.empty());
+        EXPECT_TRUE(rig.upgrader.UpgradeManager(rig.manager, kLabel).Upgraded());
+        EXPECT_TRUE(rig.failures.empty());
         EXPECT_EQ(rig.device.RequestCount('Y'), kBlocks + 1u);
         ASSERT_TRUE(rig.Connect());
         EXPECT_EQ(rig.manager.Ident.Soft, 2);
@@ -138,15 +137,15 @@ TEST(UpgradeManager, ADeviceThatRefusesARepeatedBlockFailsTheUpgrade)
     ManagerRig rig;
     rig.device.Firmware().SetRefuseRepeats(true);
     rig.device.Faults().Inject(SimFault::BadCrc, 'Y');
-    EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
-    EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
+    EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel).Upgraded());
+    EXPECT_EQ(rig.failures.size(), 1u);
     EXPECT_EQ(rig.device.RequestCount('Y'), 2u);
     EXPECT_FALSE(rig.manager.LinkIsOpen());
     EXPECT_EQ(rig.catalogue.FindImage(kManagerType), nullptr);
     ASSERT_TRUE(rig.Connect());
     EXPECT_EQ(rig.manager.Ident.Soft, 1);
-    EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
-    EXPECT_EQ(rig.boxes.Boxes.size(), 1u);
+    EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel).Upgraded());
+    EXPECT_EQ(rig.failures.size(), 1u);
 }
 
 TEST(UpgradeManager, FailureInvalidatesTheImageForTheRun)
@@ -179,13 +178,13 @@ TEST(UpgradeManager, FailureInvalidatesTheImageForTheRun)
         row.Fault(rig.device);
         const uint64_t sleptBefore = rig.clock.TotalSleptMs();
 
-        EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
+        EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel).Upgraded());
         EXPECT_EQ(rig.clock.TotalSleptMs() - sleptBefore, row.WaitedMs + 26 * 100);
 
         const std::vector<int> progress(kBlockProgress.begin(),
                                         kBlockProgress.begin() + static_cast<std::ptrdiff_t>(row.BlocksSent));
-        EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", progress, true, row.FirstPauseMs));
-        EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
+        EXPECT_EQ(rig.log, ManagerOrK17Log(kLabel + ", Soft: 1", "2", progress, row.FirstPauseMs));
+        EXPECT_EQ(rig.failures.size(), 1u);
         EXPECT_FALSE(rig.manager.LinkIsOpen());
         EXPECT_EQ(rig.manager.Ident, DevIdent{});
         EXPECT_EQ(rig.device.Firmware().BlocksReceived(), static_cast<int>(row.BlocksSent));
@@ -194,8 +193,8 @@ TEST(UpgradeManager, FailureInvalidatesTheImageForTheRun)
         // The next connection, to the same manager, offers nothing.
         ASSERT_TRUE(rig.Connect());
         rig.device.ClearRequests();
-        EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
-        EXPECT_EQ(rig.boxes.Boxes.size(), 1u);
+        EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel).Upgraded());
+        EXPECT_EQ(rig.failures.size(), 1u);
         EXPECT_TRUE(rig.manager.LinkIsOpen());
         EXPECT_TRUE(rig.device.Requests().empty());
     }
@@ -253,24 +252,23 @@ TEST(UpgradeManager, ALostLastReplyIsJudgedByTheManagerFoundAfterItsRestart)
         row.Fault(rig, other);
         const uint64_t sleptBefore = rig.clock.TotalSleptMs();
 
-        EXPECT_EQ(rig.upgrader.UpgradeManager(rig.manager, kLabel), row.Completed);
+        const UpgradeOutcome outcome = rig.upgrader.UpgradeManager(rig.manager, kLabel);
 
         // The dialog as always, over the restart time: the questions come out of its pauses.
-        EXPECT_EQ(ViewEntries(rig.log), ViewEntries(ManagerOrK17Log(kLabel + ", Soft: 1", "2", kBlockProgress, true)));
+        EXPECT_EQ(ViewEntries(rig.log), ViewEntries(ManagerOrK17Log(kLabel + ", Soft: 1", "2", kBlockProgress)));
         EXPECT_EQ(rig.clock.TotalSleptMs() - sleptBefore, row.WaitedMs + 26 * 100);
         EXPECT_FALSE(rig.manager.LinkIsOpen());
         EXPECT_EQ(rig.manager.Ident, DevIdent{});
-        const UpgradeOutcome& outcome = rig.upgrader.LastOutcome();
         EXPECT_EQ(outcome.Result, row.Completed ? UpgradeOutcome::Kind::Completed : UpgradeOutcome::Kind::LinkFailed);
-        EXPECT_EQ(outcome.LastReplyLost, row.Completed);
+        EXPECT_TRUE(outcome.LastReplyLost);
         EXPECT_EQ(outcome.Reason, row.Reason);
         if (row.Completed) {
-            EXPECT_TRUE(rig.boxes.Boxes.empty());
+            EXPECT_TRUE(rig.failures.empty());
             EXPECT_NE(rig.catalogue.FindImage(kManagerType), nullptr) << "the image stays valid";
             ASSERT_TRUE(rig.Connect());
             EXPECT_EQ(rig.manager.Ident.Soft, 2);
         } else {
-            EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
+            EXPECT_EQ(rig.failures.size(), 1u);
             EXPECT_EQ(rig.catalogue.FindImage(kManagerType), nullptr);
         }
     }
@@ -302,17 +300,21 @@ TEST(UpgradeManager, TheOutcomeNamesTheStepAndTheReason)
         SCOPED_TRACE(row.What);
         ManagerRig rig;
         row.Fault(rig.device);
-        EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
-        EXPECT_EQ(rig.upgrader.LastOutcome().Result, row.Result);
-        EXPECT_EQ(rig.upgrader.LastOutcome().Reason, row.Reason);
+        const UpgradeOutcome outcome = rig.upgrader.UpgradeManager(rig.manager, kLabel);
+        EXPECT_EQ(outcome.Result, row.Result);
+        EXPECT_EQ(outcome.Reason, row.Reason);
+        EXPECT_EQ(outcome.From, 1);
+        EXPECT_EQ(outcome.To, std::optional<uint16_t>(2));
+        // The view was told of the failure once, with the same outcome.
+        ASSERT_EQ(rig.failures.size(), 1u);
+        EXPECT_EQ(rig.failures[0].Reason, row.Reason);
     }
     ManagerRig rig;
-    EXPECT_TRUE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
-    EXPECT_EQ(rig.upgrader.LastOutcome().Result, UpgradeOutcome::Kind::Completed);
-    EXPECT_FALSE(rig.upgrader.LastOutcome().LastReplyLost);
+    const UpgradeOutcome completed = rig.upgrader.UpgradeManager(rig.manager, kLabel);
+    EXPECT_EQ(completed.Result, UpgradeOutcome::Kind::Completed);
+    EXPECT_FALSE(completed.LastReplyLost);
     ASSERT_TRUE(rig.Connect());
-    EXPECT_FALSE(rig.upgrader.UpgradeManager(rig.manager, kLabel));
-    EXPECT_EQ(rig.upgrader.LastOutcome().Result, UpgradeOutcome::Kind::NotNeeded);
+    EXPECT_EQ(rig.upgrader.UpgradeManager(rig.manager, kLabel).Result, UpgradeOutcome::Kind::UpToDate);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "StandInImages.h"
 #include "UpgradeRecorder.h"
 
-#include "diag/RecordingPresenter.h"
 #include "diag/TraceSet.h"
 #include "link/OsdpManager.h"
 #include "link/UsbGuid.h"
@@ -61,12 +60,9 @@ struct BusRig : UpgraderRig {
     OsdpManager manager{ManagerInterfaceGuid(), trace, bench, clock};
 };
 
-UpgradeLog ReaderLog(const std::string& label, size_t blocksAccepted, bool completed, bool firstShowing)
+UpgradeLog ReaderLog(const std::string& label, size_t blocksAccepted, bool completed)
 {
-    UpgradeLog log{"show " + label + " | 2"};
-    if (firstShowing)
-        log.push_back("shift 110");
-    log.push_back("repaint");
+    UpgradeLog log{"show " + label + " | 2", "repaint"};
     for (size_t i = 0; i < blocksAccepted; ++i)
         log.push_back("progress " + std::to_string(kBlockProgress[i]));
     if (completed) {
@@ -94,10 +90,10 @@ TEST(UpgradeReader, SendsTheFirmwareAndTheWholeDeviceTable)
     ASSERT_TRUE(rig.Connect());
     const auto& image = StandInImage(kReaderType);
 
-    EXPECT_TRUE(rig.upgrader.UpgradeReader(rig.manager, 0));
+    EXPECT_TRUE(rig.upgrader.UpgradeReader(rig.manager, 0).DealtWith());
 
-    EXPECT_EQ(rig.log, ReaderLog(kReaderLabel, kBlocks + 4, true, true));
-    EXPECT_TRUE(rig.boxes.Boxes.empty());
+    EXPECT_EQ(rig.log, ReaderLog(kReaderLabel, kBlocks + 4, true));
+    EXPECT_TRUE(rig.failures.empty());
     const auto requests = UpgradeRequests(reader);
     ASSERT_EQ(requests.size(), 1u + kBlocks + 4);
     EXPECT_TRUE(SameBytes(Slice(image, 0, 16), requests[0]));
@@ -118,7 +114,7 @@ TEST(UpgradeReader, SendsTheFirmwareAndTheWholeDeviceTable)
         rig.manager.ReadReaderList();
     EXPECT_EQ(rig.manager.Readers()[0].Ident.Soft, 2);
     rig.log.clear();
-    EXPECT_TRUE(rig.upgrader.UpgradeReader(rig.manager, 0));
+    EXPECT_TRUE(rig.upgrader.UpgradeReader(rig.manager, 0).DealtWith());
     EXPECT_TRUE(rig.log.empty());
 }
 
@@ -143,10 +139,10 @@ TEST(UpgradeReader, RefusalEndsTheAttemptAndInvalidatesTheImage)
         else
             reader.Firmware().RefuseBlock(5);
 
-        EXPECT_TRUE(rig.upgrader.UpgradeReader(rig.manager, 0));
+        EXPECT_TRUE(rig.upgrader.UpgradeReader(rig.manager, 0).DealtWith());
 
-        EXPECT_EQ(rig.log, ReaderLog(kReaderLabel, row.BlocksAccepted, false, true));
-        EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
+        EXPECT_EQ(rig.log, ReaderLog(kReaderLabel, row.BlocksAccepted, false));
+        EXPECT_EQ(rig.failures.size(), 1u);
         // The header, the accepted blocks and the refused one; nothing after it.
         EXPECT_EQ(UpgradeRequests(reader).size(), row.RefuseHeader ? 1u : 1u + row.BlocksAccepted + 1);
         EXPECT_EQ(rig.catalogue.FindImage(kReaderType), nullptr);
@@ -160,10 +156,10 @@ TEST(UpgradeReader, OfflineReaderIsLeftForALaterPass)
     SimReader& reader = rig.AddReader(17, 1, false);
     ASSERT_TRUE(rig.Connect());
 
-    EXPECT_FALSE(rig.upgrader.UpgradeReader(rig.manager, 0));
+    EXPECT_FALSE(rig.upgrader.UpgradeReader(rig.manager, 0).DealtWith());
     EXPECT_FALSE(rig.upgrader.UpgradeAllReaders(rig.manager));
     EXPECT_TRUE(rig.log.empty());
-    EXPECT_TRUE(rig.boxes.Boxes.empty());
+    EXPECT_TRUE(rig.failures.empty());
     EXPECT_TRUE(reader.Received().empty());
 }
 
@@ -179,14 +175,13 @@ TEST(UpgradeReader, PassGoesOnAfterALinkError)
 
     EXPECT_FALSE(rig.upgrader.UpgradeAllReaders(rig.manager));
 
-    // One box for the silent reader; the image stays valid, so the last reader is upgraded,
-    // and the dialog is shifted on its first showing only.
-    const UpgradeLog silentLog = {"show Czytnik VE-H66 Nr: 16, Soft: 1 | 2", "shift 110", "repaint", "close"};
+    // One failure for the silent reader; the image stays valid, so the last reader is upgraded.
+    const UpgradeLog silentLog = {"show Czytnik VE-H66 Nr: 16, Soft: 1 | 2", "repaint", "close"};
     UpgradeLog expected = silentLog;
-    const UpgradeLog lastLog = ReaderLog(kReaderLabel, kBlocks + 4, true, false);
+    const UpgradeLog lastLog = ReaderLog(kReaderLabel, kBlocks + 4, true);
     expected.insert(expected.end(), lastLog.begin(), lastLog.end());
     EXPECT_EQ(rig.log, expected);
-    EXPECT_EQ(rig.boxes.Boxes, std::vector<RecordingPresenter::Box>{kUpgradeFailedBox});
+    EXPECT_EQ(rig.failures.size(), 1u);
     EXPECT_NE(rig.catalogue.FindImage(kReaderType), nullptr);
     EXPECT_EQ(UpgradeRequests(last).size(), 1u + kBlocks + 4);
     EXPECT_TRUE(rig.manager.LinkIsOpen());
@@ -197,7 +192,7 @@ TEST(UpgradeReader, IndexOutsideTheTableIsNoReader)
     BusRig rig;
     ASSERT_TRUE(rig.Connect());
     for (int index : {-1, OsdpManager::kMaxReaders})
-        EXPECT_FALSE(rig.upgrader.UpgradeReader(rig.manager, index));
+        EXPECT_FALSE(rig.upgrader.UpgradeReader(rig.manager, index).DealtWith());
     EXPECT_TRUE(rig.log.empty());
 }
 
@@ -230,9 +225,9 @@ TEST(UpgradeReader, TheOutcomeNamesTheStepAndTheReason)
         SimReader& reader = rig.AddReader(17, 1, row.Online);
         ASSERT_TRUE(rig.Connect());
         row.Fault(reader);
-        rig.upgrader.UpgradeReader(rig.manager, 0);
-        EXPECT_EQ(rig.upgrader.LastOutcome().Result, row.Result);
-        EXPECT_EQ(rig.upgrader.LastOutcome().Reason, row.Reason);
+        const UpgradeOutcome outcome = rig.upgrader.UpgradeReader(rig.manager, 0);
+        EXPECT_EQ(outcome.Result, row.Result);
+        EXPECT_EQ(outcome.Reason, row.Reason);
     }
 }
 

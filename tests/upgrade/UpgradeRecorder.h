@@ -1,6 +1,5 @@
 #pragma once
 
-#include "diag/RecordingPresenter.h"
 #include "clock/Clock.h"
 #include "sim/VirtualClock.h"
 #include "upgrade/EmbeddedFirmware.h"
@@ -13,23 +12,24 @@
 #include <vector>
 
 // What the upgrade procedures show and how they pause, in one log: "show <label> | <version>",
-// "shift <pixels>", "progress <n>", "repaint", "close", "sleep <ms>".
+// "progress <n>", "repaint", "close", "sleep <ms>".
 using UpgradeLog = std::vector<std::string>;
 
 class RecordingView : public UpgradeProgressView {
 public:
-    explicit RecordingView(UpgradeLog& log) : Log(log) {}
+    RecordingView(UpgradeLog& log, std::vector<UpgradeOutcome>& failures) : Log(log), Failures(failures) {}
     void ShowUpgrade(const std::string& deviceLabel, const std::string& newVersion) override
     {
         Log.push_back("show " + deviceLabel + " | " + newVersion);
     }
-    void ShiftUp(int pixels) override { Log.push_back("shift " + std::to_string(pixels)); }
     void SetProgress(int position) override { Log.push_back("progress " + std::to_string(position)); }
     void Repaint() override { Log.push_back("repaint"); }
     void CloseView() override { Log.push_back("close"); }
+    void UpgradeFailed(const UpgradeOutcome& outcome) override { Failures.push_back(outcome); }
 
 private:
     UpgradeLog& Log;
+    std::vector<UpgradeOutcome>& Failures;
 };
 
 // Passes time on to another clock and logs every sleep, so that a test sees each pause
@@ -50,18 +50,13 @@ private:
     UpgradeLog& Log;
 };
 
-// The log of a manager or K17 upgrade that reached its end: shown (shifted on the first
-// showing), the positions set during the blocks, then the restart in 26 steps of 2 with a
+// The log of a manager or K17 upgrade that reached its end: shown, the positions set during the blocks, then the restart in 26 steps of 2 with a
 // 100 ms pause after each, and the dialog closed. A device asked who it is during the first
 // step has the time of the question taken out of that step's pause.
 inline UpgradeLog ManagerOrK17Log(const std::string& label, const std::string& version,
-                                  const std::vector<int>& blockProgress, bool firstShowing,
-                                  uint32_t firstPauseMs = 100)
+                                  const std::vector<int>& blockProgress, uint32_t firstPauseMs = 100)
 {
-    UpgradeLog log{"show " + label + " | " + version};
-    if (firstShowing)
-        log.push_back("shift 110");
-    log.push_back("repaint");
+    UpgradeLog log{"show " + label + " | " + version, "repaint"};
     for (int position : blockProgress)
         log.push_back("progress " + std::to_string(position));
     for (int position = 50; position <= 100; position += 2) {
@@ -82,16 +77,14 @@ inline UpgradeLog ViewEntries(const UpgradeLog& log)
     return shown;
 }
 
-inline const RecordingPresenter::Box kUpgradeFailedBox{"Błąd podczas wykonywania upgrade.", MsgKind::Error};
-
 // The upgrade procedures over the stand-in images, with the recording view and clock and the
-// recorded boxes. A test's rig adds its device and link, on `clock`.
+// failures the view was told of. A test's rig adds its device and link, on `clock`.
 struct UpgraderRig {
     VirtualClock clock;
     FirmwareCatalogue catalogue{EmbeddedFirmwareImages()};
-    RecordingPresenter boxes;
+    std::vector<UpgradeOutcome> failures;
     UpgradeLog log;
-    RecordingView view{log};
+    RecordingView view{log, failures};
     RecordingClock pace{clock, log};
     FirmwareUpgrader upgrader{view, catalogue, pace};
 };

@@ -51,7 +51,6 @@ struct DialogRig {
     void ShowAsAnUpgradeDoes()
     {
         dialog.ShowUpgrade("RaVUVE Manager, Soft: 1", "2");
-        upgrader.ShiftUpOnce();
         dialog.Repaint();
     }
 
@@ -60,6 +59,23 @@ struct DialogRig {
     QWidget mainWindow;
     TUpgradeInfoBx dialog{&mainWindow};
     FirmwareUpgrader upgrader{dialog, catalogue, clock};
+};
+
+// A K17 of Soft 1 on its bench, opened and identified as the K17 step does.
+struct K17OnBench {
+    explicit K17OnBench(VirtualClock& clock, bool refusesUpgrade = false) : bench(clock)
+    {
+        if (refusesUpgrade)
+            k17.Refuse('Z');
+        bench.Plug(k17);
+        EXPECT_TRUE(reader.Open());
+        reader.Identify();
+    }
+
+    SimK17 k17{DevIdent{300, 66, 1, 0}};
+    SimHidBus bench;
+    TraceSet trace;
+    VeK17 reader{kK17VendorId, kK17ProductId, trace, bench};
 };
 
 TEST(TUpgradeInfoBx, ControlsAsDesigned)
@@ -158,16 +174,10 @@ TEST(TUpgradeInfoBx, ShiftedUpOnItsFirstShowingOnly)
 TEST(TUpgradeInfoBx, RunsAK17UpgradeAndClosesAfterIt)
 {
     DialogRig rig;
-    SimK17 k17{DevIdent{300, 66, 1, 0}};
-    SimHidBus bench{rig.clock};
-    bench.Plug(k17);
-    TraceSet trace;
-    VeK17 reader{kK17VendorId, kK17ProductId, trace, bench};
-    ASSERT_TRUE(reader.Open());
-    reader.Identify();
+    K17OnBench k17(rig.clock);
     RecordingPresenter boxes;
 
-    EXPECT_TRUE(rig.upgrader.UpgradeK17(reader, "Czytnik klawiaturowy VE-K17"));
+    EXPECT_TRUE(rig.upgrader.UpgradeK17(k17.reader, "Czytnik klawiaturowy VE-K17").Upgraded());
 
     EXPECT_FALSE(rig.dialog.isVisible());
     EXPECT_TRUE(boxes.Boxes.empty());
@@ -175,6 +185,36 @@ TEST(TUpgradeInfoBx, RunsAK17UpgradeAndClosesAfterIt)
     EXPECT_EQ(rig.dialog.findChild<QLabel*>("UpgrNewSoft")->text(), "2");
     EXPECT_EQ(rig.dialog.findChild<QProgressBar*>("UpgrProgrBar")->value(), 100);
     EXPECT_EQ(rig.clock.TotalSleptMs(), 26u * 100u);
+}
+
+// A failed attempt: the dialog shows its box while it is still up, before the device is
+// closed and the restart counted down; the procedure returns the same failure.
+TEST(TUpgradeInfoBx, ShowsItsBoxForAFailedUpgradeWhileStillShown)
+{
+    class VisibilityAtBox : public RecordingPresenter {
+    public:
+        VisibilityAtBox(const QWidget& dialog, const VeK17& reader) : Dialog(dialog), Reader(reader) {}
+        void Present(const std::string& utf8Text, MsgKind kind) override
+        {
+            RecordingPresenter::Present(utf8Text, kind);
+            ShownAndOpen.push_back(Dialog.isVisible() && Reader.IsOpen());
+        }
+        std::vector<bool> ShownAndOpen;
+
+    private:
+        const QWidget& Dialog;
+        const VeK17& Reader;
+    };
+    DialogRig rig;
+    K17OnBench k17(rig.clock, true);
+    VisibilityAtBox boxes(rig.dialog, k17.reader);
+
+    const UpgradeOutcome outcome = rig.upgrader.UpgradeK17(k17.reader, "Czytnik klawiaturowy VE-K17");
+
+    EXPECT_EQ(outcome.Result, UpgradeOutcome::Kind::Refused);
+    EXPECT_EQ(boxes.Boxes, (std::vector<RecordingPresenter::Box>{{"Błąd podczas wykonywania upgrade.", MsgKind::Error}}));
+    EXPECT_EQ(boxes.ShownAndOpen, std::vector<bool>{true});
+    EXPECT_FALSE(rig.dialog.isVisible());
 }
 
 }  // namespace

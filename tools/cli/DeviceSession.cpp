@@ -9,56 +9,57 @@ DeviceSession::DeviceSession(CliInstallation& installation, TraceSet& trace)
     : Installation(installation),
       Manager(ManagerInterfaceGuid(), trace, installation.Bulk(), installation.Time()),
       K17(kK17VendorId, kK17ProductId, trace, installation.Hid()),
-      Trace(trace)
+      ManagerConnection(Manager, installation.Bulk(), trace, installation.Time()),
+      K17Connection(K17, installation.Hid(), trace)
 {
 }
 
 void DeviceSession::ConnectManager()
 {
-    if (!Manager.Link()) {
-        switch (Manager.LastLinkResult()) {
-        case WUsbBulkD::LinkResult::Refused:
-            if (Installation.ManagerAccessRefused())
-                throw CliFailure{CliExit::AccessRefused,
-                                 "the system refuses this program access to the RaVUVE Manager (udev rules)"};
-            throw CliFailure{CliExit::Busy, "the RaVUVE Manager is held by another program"};
-        case WUsbBulkD::LinkResult::Rejected:
-            throw CliFailure{CliExit::LinkFailure, "the RaVUVE Manager attached fails the checks of its USB "
-                                                   "descriptors and pipes"};
-        case WUsbBulkD::LinkResult::NoDevice:
-        case WUsbBulkD::LinkResult::Open:
-            break;
-        }
+    const SessionStep step = ManagerConnection.Connect();
+    switch (step.Result) {
+    case SessionStep::Kind::StillThere:
+    case SessionStep::Kind::Connected:
+        break;
+    case SessionStep::Kind::Absent:
         throw CliFailure{CliExit::Absent, "no RaVUVE Manager is attached"};
-    }
-    OsdpManager probe(ManagerInterfaceGuid(), Trace, Installation.Bulk(), Installation.Time());
-    if (probe.Link()) {
-        probe.CloseManager();
-        Manager.CloseManager();
+    case SessionStep::Kind::Held:
+        if (Installation.ManagerAccessRefused())
+            throw CliFailure{CliExit::AccessRefused,
+                             "the system refuses this program access to the RaVUVE Manager (udev rules)"};
+        throw CliFailure{CliExit::Busy, "the RaVUVE Manager is held by another program"};
+    case SessionStep::Kind::Rejected:
+        throw CliFailure{CliExit::LinkFailure, "the RaVUVE Manager attached fails the checks of its USB "
+                                               "descriptors and pipes"};
+    case SessionStep::Kind::TwoAttached:
         throw CliFailure{CliExit::TwoAttached, "two RaVUVE Managers are attached; the tool works with one at a time"};
+    case SessionStep::Kind::Lost:
+        throw ManagerLost(step);
     }
-    WithManager([this] {
-        Manager.StartConnection();
-        Manager.ReadReaderList();
-    });
+    WithManager([this] { Manager.ReadReaderList(); });
 }
 
 void DeviceSession::ConnectK17()
 {
-    if (!K17.Open()) {
-        if (Installation.K17AccessRefused())
-            throw CliFailure{CliExit::AccessRefused, "the system refuses this program access to the VE-K17 (udev rules)"};
-        if (K17.LastOpenResult() == VeHID::OpenResult::Held)
-            throw CliFailure{CliExit::Busy, "the VE-K17 is held by another program"};
-        throw CliFailure{CliExit::Absent, "no VE-K17 is attached"};
-    }
-    VeK17 probe(K17.Vendor(), K17.Product(), Trace, Installation.Hid());
-    if (probe.Open()) {
-        probe.Close();
-        K17.Close();
+    const SessionStep step = K17Connection.Connect();
+    switch (step.Result) {
+    case SessionStep::Kind::StillThere:
+    case SessionStep::Kind::Connected:
+        return;
+    case SessionStep::Kind::Absent:
+    case SessionStep::Kind::Held:
+    case SessionStep::Kind::Rejected:
+        break;
+    case SessionStep::Kind::TwoAttached:
         throw CliFailure{CliExit::TwoAttached, "two VE-K17 readers are attached; the tool works with one at a time"};
+    case SessionStep::Kind::Lost:
+        throw K17Lost(step);
     }
-    WithK17([this] { K17.Identify(); });
+    if (Installation.K17AccessRefused())
+        throw CliFailure{CliExit::AccessRefused, "the system refuses this program access to the VE-K17 (udev rules)"};
+    if (step.Result == SessionStep::Kind::Held)
+        throw CliFailure{CliExit::Busy, "the VE-K17 is held by another program"};
+    throw CliFailure{CliExit::Absent, "no VE-K17 is attached"};
 }
 
 void DeviceSession::ReconnectManager() { Retry([this] { ConnectManager(); }); }
@@ -98,16 +99,16 @@ uint64_t DeviceSession::NowMs() { return UnixMsOfFileTime(Installation.Time().Fi
 
 void DeviceSession::Sleep(uint32_t ms) { Installation.Time().Sleep(ms); }
 
-CliFailure DeviceSession::ManagerFailed(const WUsbErr& failure)
+CliFailure DeviceSession::ManagerFailed(const WUsbErr& failure) { return ManagerLost(ManagerConnection.Lose(failure)); }
+
+CliFailure DeviceSession::K17Failed(const VeHIDErr& failure) { return K17Lost(K17Connection.Lose(failure)); }
+
+CliFailure DeviceSession::ManagerLost(const SessionStep& step)
 {
-    Manager.TraceFailure(failure);
-    Manager.CloseManager();
-    return {CliExit::LinkFailure, "the link to the RaVUVE Manager failed (" + FormatWUsbErr(failure) + ")"};
+    return {CliExit::LinkFailure, "the link to the RaVUVE Manager failed (" + step.Failure + ")"};
 }
 
-CliFailure DeviceSession::K17Failed(const VeHIDErr& failure)
+CliFailure DeviceSession::K17Lost(const SessionStep& step)
 {
-    K17.TraceFailure(failure);
-    K17.Close();
-    return {CliExit::LinkFailure, "the link to the VE-K17 failed (" + FormatVeHIDErr(failure) + ")"};
+    return {CliExit::LinkFailure, "the link to the VE-K17 failed (" + step.Failure + ")"};
 }

@@ -5,6 +5,8 @@
 #include "hid/VeK17.h"
 #include "link/OsdpManager.h"
 #include "link/WUsbErr.h"
+#include "session/K17Session.h"
+#include "session/ManagerSession.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,10 +14,9 @@
 class CliInstallation;
 class TraceSet;
 
-// The device objects of one command, opened by the window's rules: exclusive use of each
-// device, one manager and one VE-K17 at a time (a probe object opens whatever the first does
-// not hold), the connection set-up of every new manager link. Every exchange runs under the
-// link's own time-outs and resend; a link failure closes the link, leaves its reason in the
+// The device objects of one command, found and kept by the sessions the window uses
+// (ManagerSession, K17Session), whose steps become exit codes here. Every exchange runs under
+// the link's own time-outs and resend; a link failure closes the link, leaves its reason in the
 // trace, and becomes a CliFailure.
 class DeviceSession {
 public:
@@ -27,12 +28,12 @@ public:
     // already waits 2.6 seconds for the restart.
     static constexpr uint32_t kRestartMs = 15000;
 
-    static constexpr const char* kManagerName = "RaVUVE Manager";
+    static constexpr const char* kManagerName = ManagerSession::kUpgradeLabel;
     static constexpr const char* kK17Name = "VE-K17";
 
     DeviceSession(CliInstallation& installation, TraceSet& trace);
 
-    // Opens the one manager attached, runs the set-up ('M', 'n', 't') and reads the reader list.
+    // Opens the one manager attached, runs the set-up and reads the reader list.
     // Throws CliFailure: absent, busy, access refused, two attached, link failure.
     void ConnectManager();
     // Opens the one VE-K17 attached and identifies it. Throws as ConnectManager; a VE-K17 that
@@ -65,6 +66,8 @@ public:
     CliInstallation& Installation;
     OsdpManager Manager;
     VeK17 K17;
+    ManagerSession ManagerConnection;
+    K17Session K17Connection;
 
 private:
     template <class LinkFailure, class Exchanges>
@@ -78,9 +81,10 @@ private:
     }
     CliFailure ManagerFailed(const WUsbErr& failure);
     CliFailure K17Failed(const VeHIDErr& failure);
+    // The exit of a step that lost its link.
+    static CliFailure ManagerLost(const SessionStep& step);
+    static CliFailure K17Lost(const SessionStep& step);
     // Tries `connect` until it succeeds or `windowMs` has passed; a device still absent, or
     // failing as it comes up, is tried again.
     void Retry(const std::function<void()>& connect);
-
-    TraceSet& Trace;
 };

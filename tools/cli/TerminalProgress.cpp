@@ -20,8 +20,6 @@ void TerminalProgress::ShowUpgrade(const std::string& deviceLabel, const std::st
     Draw();
 }
 
-void TerminalProgress::ShiftUp(int) {}
-
 void TerminalProgress::SetProgress(int position)
 {
     const int clamped = std::clamp(position, 0, kFull);

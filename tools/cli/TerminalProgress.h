@@ -18,8 +18,6 @@ public:
     TerminalProgress(std::ostream& out, bool terminal);
 
     void ShowUpgrade(const std::string& deviceLabel, const std::string& newVersion) override;
-    // A terminal has no dialog to move.
-    void ShiftUp(int pixels) override;
     void SetProgress(int position) override;
     void Repaint() override;
     // The showing ends with Conclude.

@@ -9,7 +9,6 @@
 #include "TerminalProgress.h"
 #include "TextTable.h"
 #include "device/DevIdent.h"
-#include "diag/RecordingPresenter.h"
 #include "upgrade/FirmwareCatalogue.h"
 #include "upgrade/FirmwareUpgrader.h"
 #include "upgrade/UpgradeOutcome.h"
@@ -22,10 +21,6 @@
 
 namespace {
 
-// A reader with this address gets address 0 before any reader is upgraded, as in the window.
-constexpr uint8_t kUnaddressed = 0xFF;
-// The device label the window's K17 upgrade shows.
-constexpr const char* kK17UpgradeLabel = "Czytnik klawiaturowy VE-K17";
 constexpr const char* kUpgraded = "upgraded";
 constexpr const char* kRefused = "refused";
 constexpr const char* kFailed = "failed";
@@ -47,9 +42,8 @@ struct DeviceUpgrade {
     const char* Name;
     std::function<void()> Connect;
     std::function<const DevIdent&()> Ident;
-    // Whether the device's version is known; false offers nothing.
-    std::function<bool()> VersionKnown;
-    std::function<bool()> Carry;
+    // The session's upgrade offer.
+    std::function<UpgradeOutcome()> Carry;
     std::function<void()> Reconnect;
     std::function<Json()> Facts;
 };
@@ -71,14 +65,14 @@ public:
         switch (Context.Request.Target) {
         case UpgradeTarget::Manager:
             return Device({"manager", DeviceSession::kManagerName, [this] { Session.ConnectManager(); },
-                           [&manager]() -> const DevIdent& { return manager.Ident; }, [] { return true; },
-                           [this, &manager] { return Upgrader.UpgradeManager(manager, DeviceSession::kManagerName); },
+                           [&manager]() -> const DevIdent& { return manager.Ident; },
+                           [this] { return Session.ManagerConnection.OfferUpgrade(&Upgrader); },
                            [this] { Session.ReconnectManager(); },
                            [this, &manager] { return ManagerJson(manager, Firmware()); }});
         case UpgradeTarget::K17:
             return Device({"k17", DeviceSession::kK17Name, [this] { Session.ConnectK17(); },
-                           [&k17]() -> const DevIdent& { return k17.Ident; }, [&k17] { return k17.IdentityComplete(); },
-                           [this, &k17] { return Upgrader.UpgradeK17(k17, kK17UpgradeLabel); },
+                           [&k17]() -> const DevIdent& { return k17.Ident; },
+                           [this] { return Session.K17Connection.OfferUpgrade(&Upgrader); },
                            [this] { Session.ReconnectK17(); }, [this, &k17] { return K17Json(k17, Firmware()); }});
         case UpgradeTarget::Reader:
         case UpgradeTarget::Readers:
@@ -97,28 +91,35 @@ private:
         CommandResult result;
         result.Document = {{"command", "upgrade"}, {"target", device.Target}};
         const std::string name(device.Name);
-        const uint8_t* image = Firmware().FindImage(before.Type);
-        if (!device.VersionKnown())
+        const UpgradeOutcome outcome = device.Carry();
+        switch (outcome.Result) {
+        case UpgradeOutcome::Kind::VersionUnknown:
             throw CliFailure{CliExit::Refused, "the " + name + "'s identity came short: its version is unknown, and no "
                                                                "image is offered over it"};
-        if (image == nullptr || FirmwareCatalogue::Version(image) <= before.Soft) {
-            result.Document["result"] = image == nullptr ? "no-image" : "up-to-date";
+        case UpgradeOutcome::Kind::NoImage:
+        case UpgradeOutcome::Kind::UpToDate: {
+            const bool noImage = outcome.Result == UpgradeOutcome::Kind::NoImage;
+            result.Document["result"] = noImage ? "no-image" : "up-to-date";
             result.Document["device"] = device.Facts();
             result.Text = name + ": " +
-                          (image == nullptr ? "no image is carried for its type " + std::to_string(before.Type)
-                                            : "up to date, Soft " + std::to_string(before.Soft)) +
+                          (noImage ? "no image is carried for its type " + std::to_string(before.Type)
+                                   : "up to date, Soft " + std::to_string(before.Soft)) +
                           "\n";
             return result;
         }
-        const int to = FirmwareCatalogue::Version(image);
+        case UpgradeOutcome::Kind::Completed:
+        case UpgradeOutcome::Kind::Refused:
+        case UpgradeOutcome::Kind::LinkFailed:
+        case UpgradeOutcome::Kind::NotOnline:
+            break;
+        }
+        const int to = outcome.To.value_or(0);
         result.Document["from"] = before.Soft;
         result.Document["to"] = to;
-        const bool upgraded = device.Carry();
-        View.Conclude(upgraded);
-        if (!upgraded) {
+        View.Conclude(outcome.Upgraded());
+        if (!outcome.Upgraded()) {
             // A refusal of the header, a block or the table entry is the device's verdict on
             // the image; anything else is the link's failure.
-            const UpgradeOutcome& outcome = Upgrader.LastOutcome();
             const bool refused = outcome.Result == UpgradeOutcome::Kind::Refused;
             result.Document["result"] = refused ? kRefused : kFailed;
             result.Document["reason"] = outcome.Reason;
@@ -193,23 +194,30 @@ private:
         ReaderOutcome outcome;
         outcome.Before = ReaderJson(entry, Firmware());
         outcome.Key = entry.Key();
-        const uint8_t* image = Firmware().FindImage(entry.Ident.Type);
-        if (image == nullptr || FirmwareCatalogue::Version(image) <= entry.Ident.Soft) {
-            outcome.Result = image == nullptr ? "no-image" : "up-to-date";
-            return outcome;
-        }
-        outcome.To = FirmwareCatalogue::Version(image);
         const std::string name = ReaderText(outcome.Before);
-        if (!entry.Online) {
+        const UpgradeOutcome result = Upgrader.UpgradeReader(Session.Manager, index);
+        outcome.Reason = result.Reason;
+        switch (result.Result) {
+        case UpgradeOutcome::Kind::NoImage:
+        case UpgradeOutcome::Kind::VersionUnknown:
+            outcome.Result = "no-image";
+            return outcome;
+        case UpgradeOutcome::Kind::UpToDate:
+            outcome.Result = "up-to-date";
+            return outcome;
+        case UpgradeOutcome::Kind::NotOnline:
+            outcome.To = result.To;
             outcome.Result = "offline";
             outcome.Failure = CliFailure{CliExit::Refused, name + " is not online; it is upgraded once it is"};
             return outcome;
+        case UpgradeOutcome::Kind::Completed:
+        case UpgradeOutcome::Kind::Refused:
+        case UpgradeOutcome::Kind::LinkFailed:
+            break;
         }
-        const bool ended = Upgrader.UpgradeReader(Session.Manager, index);
-        const UpgradeOutcome& result = Upgrader.LastOutcome();
-        View.Conclude(result.Result == UpgradeOutcome::Kind::Completed);
-        outcome.Reason = result.Reason;
-        if (!ended) {
+        outcome.To = result.To;
+        View.Conclude(result.Upgraded());
+        if (result.Result == UpgradeOutcome::Kind::LinkFailed) {
             outcome.Result = kFailed;
             outcome.Failure = CliFailure{CliExit::LinkFailure,
                                          "the link failed during the upgrade of " + name + ": " + result.Reason};
@@ -224,23 +232,10 @@ private:
 
     void GiveUnaddressedReadersAddressZero()
     {
-        bool any = false;
-        const std::span<const ReaderEntry> listed = Session.Manager.ListedReaders();
-        for (size_t i = 0; i < listed.size(); ++i) {
-            if (listed[i].Address() != kUnaddressed)
-                continue;
-            Session.WithManager([&] { Session.Manager.SetReaderAddress(static_cast<int>(i), 0); });
-            any = true;
-        }
-        if (any && !Session.ReadListUntil([this] { return !AnyUnaddressed(); }))
+        ManagerSession& connection = Session.ManagerConnection;
+        const bool any = Session.WithManager([&] { return connection.GiveUnaddressedReadersAddressZero(); });
+        if (any && !Session.ReadListUntil([&] { return !connection.AnyUnaddressed(); }))
             throw CliFailure{CliExit::Refused, "readers still report address 255; no reader is upgraded until none does"};
-    }
-
-    bool AnyUnaddressed() const
-    {
-        const std::span<const ReaderEntry> listed = Session.Manager.ListedReaders();
-        return std::any_of(listed.begin(), listed.end(),
-                           [](const ReaderEntry& entry) { return entry.Address() == kUnaddressed; });
     }
 
     bool RunsVersion(const ReaderOutcome& outcome) const
@@ -258,9 +253,6 @@ private:
     CommandContext& Context;
     DeviceSession Session;
     TerminalProgress View;
-    // The procedures report a failure in an error box, kept here from the screen; the outcome
-    // they leave tells more.
-    RecordingPresenter Boxes;
     FirmwareUpgrader Upgrader;
 };
 

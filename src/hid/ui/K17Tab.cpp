@@ -6,7 +6,6 @@
 #include "hid/VeHIDErr.h"
 #include "ui/FormControls.h"
 #include "ui/TabColours.h"
-#include "upgrade/FirmwareUpgrader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,7 +78,7 @@ enum class WriteOutcome { Accepted, Refused, LinkFailed };
 }  // namespace
 
 K17Tab::K17Tab(QTabWidget* pages, VeK17& reader, HidPlatform& probes, TraceSet& trace, TabHost& host, Clock& clock)
-    : K17Reader(reader), Probes(probes), Trace(trace), Host(host), Time(clock), Pages(pages)
+    : K17Reader(reader), K17Connection(reader, probes, trace), Host(host), Time(clock), Pages(pages)
 {
     K17TabSheet = new QWidget;
     K17TabSheet->setObjectName(QStringLiteral("K17TabSheet"));
@@ -126,41 +125,20 @@ void K17Tab::Build()
 
 void K17Tab::PollK17()
 {
-    try {
-        if (K17Reader.IsOpen()) {
-            // The reply proves the reader is still there; a reader that is gone throws.
-            K17Reader.Identify();
-            return;
-        }
-        if (!K17Reader.Open()) {
-            OneK17MsgArmed = true;
-            return;
-        }
-        // K17Reader holds the first matching reader, so the probe can open only a second one.
-        // It lives for this step and is closed when the step ends, on every path.
-        VeK17 probe(K17Reader.Vendor(), K17Reader.Product(), Trace, Probes);
-        if (probe.Open()) {
-            if (OneK17MsgArmed)
-                ErrorBox(kTwoK17Text);
-            OneK17MsgArmed = false;
-            probe.Close();
-            K17Reader.Close();
-            return;
-        }
-        OneK17MsgArmed = true;
-        K17Reader.Identify();
+    const SessionStep step = K17Connection.Connect();
+    if (step.Announce)
+        ErrorBox(kTwoK17Text);
+    // A reader gone or unusable is silently absent until a later step.
+    if (step.Result == SessionStep::Kind::Lost)
         Host.RefreshActiveTab();
-        FirmwareUpgrader* upgrader = Host.Upgrader();
-        const bool upgraded = upgrader != nullptr && upgrader->UpgradeK17(K17Reader, kK17Label);
-        // A failed upgrade closes the reader as well; the tab must not keep showing it.
-        if (upgraded || !K17Reader.IsOpen())
-            Host.RefreshActiveTab();
-    } catch (const VeHIDErr& failure) {
-        // A link failure means the reader is gone or unusable: silently absent until a later step.
-        K17Reader.TraceFailure(failure);
-        K17Reader.Close();
+    // A reader still there needs nothing more; a fresh one is shown and offered its firmware.
+    if (step.Result != SessionStep::Kind::Connected)
+        return;
+    Host.RefreshActiveTab();
+    const bool upgraded = K17Connection.OfferUpgrade(Host.Upgrader()).Upgraded();
+    // A failed upgrade closes the reader as well; the tab must not keep showing it.
+    if (upgraded || !K17Reader.IsOpen())
         Host.RefreshActiveTab();
-    }
 }
 
 void K17Tab::RefreshK17TabIfChanged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hid/VeK17.h"
+#include "session/K17Session.h"
 
 #include <optional>
 
@@ -18,9 +19,9 @@ class QWidget;
 class TabHost;
 class TraceSet;
 
-// The K17 tab "VE-K17": the K17 poll step (finding the reader, the rule that only one may be
-// attached, its identity and its firmware upgrade offer), what the tab shows of the reader, and
-// the writing of its keystroke settings. The window owns the reader object.
+// The K17 tab "VE-K17": the K17 poll step (what K17Session's step comes to: the box about a
+// second reader, the redraws, the firmware offer), what the tab shows of the reader, and the
+// writing of its keystroke settings. The window owns the reader object.
 class K17Tab {
 public:
     // Adds the tab page K17TabSheet to `pages` and builds its controls. `probes` and `trace`
@@ -52,14 +53,12 @@ private:
     void Build();
 
     VeK17& K17Reader;
-    HidPlatform& Probes;
-    TraceSet& Trace;
+    // The rules for finding and keeping the reader, over K17Reader.
+    K17Session K17Connection;
     TabHost& Host;
     Clock& Time;
     QTabWidget* Pages;
 
-    // The box about a second reader may be shown.
-    bool OneK17MsgArmed = true;
     // Whether the tab was last drawn with the reader open; none before the first drawing.
     std::optional<bool> ShownOpen;
 

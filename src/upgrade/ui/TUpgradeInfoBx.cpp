@@ -1,5 +1,7 @@
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
+#include "diag/MsgDlgs.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFont>
@@ -18,6 +20,7 @@ constexpr int kClientHeight = 182;
 constexpr int kFontPixels = 13;
 constexpr int kDeviceFontPixels = 16;
 constexpr int kProgressMax = 100;
+constexpr int kShiftUpPixels = 110;
 
 const QRect kDeviceLabelRect(32, 24, 345, 20);
 const QRect kLabel1Rect(32, 64, 345, 16);
@@ -28,6 +31,7 @@ const QRect kProgressRect(32, 136, 345, 17);
 constexpr const char* kCaption = "Upgrade";
 constexpr const char* kLabel1Text = "Wgrywanie aktualnej wersj oprogramowania urządzenia.";
 constexpr const char* kNewSoftLabelText = "Numer nowej wersji:";
+constexpr const char* kUpgradeFailedText = "Błąd podczas wykonywania upgrade.";
 
 // The texts are sized for the design's fonts (the line under the device label has 345 pixels
 // for its 53 characters). Where those are missing, a sans serif of about their widths stands
@@ -101,9 +105,16 @@ void TUpgradeInfoBx::ShowUpgrade(const std::string& deviceLabel, const std::stri
     // Qt centres a dialog over its parent when it is shown, as long as it has not been moved;
     // after the one shift it stays where it is.
     show();
+    ShiftUpOnce();
 }
 
-void TUpgradeInfoBx::ShiftUp(int pixels) { move(x(), y() - pixels); }
+void TUpgradeInfoBx::ShiftUpOnce()
+{
+    if (UpgradeBoxShifted)
+        return;
+    move(x(), y() - kShiftUpPixels);
+    UpgradeBoxShifted = true;
+}
 
 // QProgressBar repaints at once by itself whenever the change is visible; a dialog the window
 // system exposes only now is painted in full.
@@ -120,3 +131,5 @@ void TUpgradeInfoBx::Repaint()
 }
 
 void TUpgradeInfoBx::CloseView() { hide(); }
+
+void TUpgradeInfoBx::UpgradeFailed(const UpgradeOutcome&) { ErrorBox(kUpgradeFailedText); }

@@ -21,11 +21,15 @@ public:
     // Shown over the centre of `mainWindow`, its parent.
     explicit TUpgradeInfoBx(QWidget* mainWindow);
 
+    // Shows the dialog; the first showing in a run moves it up by 110 pixels (ShiftUpOnce).
     void ShowUpgrade(const std::string& deviceLabel, const std::string& newVersion) override;
-    void ShiftUp(int pixels) override;
     void SetProgress(int position) override;
     void Repaint() override;
     void CloseView() override;
+    // "Błąd podczas wykonywania upgrade.", while the dialog is still shown.
+    void UpgradeFailed(const UpgradeOutcome& outcome) override;
+
+    void ShiftUpOnce();
 
 private:
     QLabel* AddLabel(const char* name, const QRect& geometry, const QString& text);
@@ -35,4 +39,6 @@ private:
     QLabel* UpgrNewSoftLbl;
     QLabel* UpgrNewSoft;
     QProgressBar* UpgrProgrBar;
+    // The dialog has been moved up once.
+    bool UpgradeBoxShifted = false;
 };

@@ -90,7 +90,6 @@ void Bridge(const std::string& step) { ASSERT_EQ(GuestControl::Step(step), "ok")
 class NoView : public UpgradeProgressView {
 public:
     void ShowUpgrade(const std::string&, const std::string&) override {}
-    void ShiftUp(int) override {}
     void SetProgress(int) override {}
     void Repaint() override {}
     void CloseView() override {}
@@ -348,7 +347,7 @@ TEST_F(ManagerThroughKernel, AnUpgradeRestartsTheManagerWhichComesBackWithTheNew
     NoView view;
     FirmwareUpgrader upgrader(view, StoredFirmware(), tool.Time);
     const int restarts = std::stoi(GuestControl::Ask("ask m1 restarts"));
-    EXPECT_TRUE(upgrader.UpgradeManager(tool.Manager, "RaVUVE Manager"));
+    EXPECT_TRUE(upgrader.UpgradeManager(tool.Manager, "RaVUVE Manager").Upgraded());
     EXPECT_FALSE(tool.Manager.LinkIsOpen());
     EXPECT_EQ(std::stoi(GuestControl::Ask("ask m1 restarts")), restarts + 1);
 

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "session/SessionStep.h"
+#include "upgrade/UpgradeOutcome.h"
+
+#include <cstdint>
+
+class BulkPlatform;
+class Clock;
+class FirmwareUpgrader;
+class OsdpManager;
+class TraceSet;
+struct WUsbErr;
+
+// The rules for finding and keeping the RaVUVE Manager, the same for the window's poll and for
+// ravuve-cli: the link, the probe for a second manager, the connection set-up, the upgrade
+// offer, the addresses readers must have before their upgrade, and what a link failure does.
+// The session holds no device of its own: it works on the caller's manager object.
+class ManagerSession {
+public:
+    // The device label of the manager's upgrade.
+    static constexpr const char* kUpgradeLabel = "RaVUVE Manager";
+    // A reader reporting this address has none; it is given address 0 before any reader upgrade.
+    static constexpr uint8_t kUnaddressed = 0xFF;
+
+    // The probe for a second manager is built as `manager` is: the manager's interface GUID, on
+    // `bulk`, `trace` and `clock`.
+    ManagerSession(OsdpManager& manager, BulkPlatform& bulk, TraceSet& trace, Clock& clock);
+    ManagerSession(const ManagerSession&) = delete;
+    ManagerSession& operator=(const ManagerSession&) = delete;
+
+    // A link already open: StillThere, nothing sent. Otherwise the manager is opened (Absent,
+    // Held or Rejected when it cannot be), a probe object opens whatever the manager does not
+    // hold (TwoAttached: both closed, Announce on the first step of the episode), and the one
+    // manager is set up: 'M', 'n', the local reader table emptied, 't' (Connected). A set-up
+    // that fails on the link is Lost, as Lose.
+    SessionStep Connect();
+    // What every link failure on the manager does, wherever it comes: traced, the link closed
+    // and the identity zeroed, so that the next Connect starts again from no manager.
+    SessionStep Lose(const WUsbErr& failure);
+
+    // The manager's firmware offer, right after Connect: the upgrade closes the link after any
+    // attempt, and the next Connect finds the manager again. Without upgrade procedures (the
+    // window before it has its dialog) nothing is offered: NoImage.
+    UpgradeOutcome OfferUpgrade(FirmwareUpgrader* upgrader);
+    // Gives every listed reader with address 255 address 0, its reply ignored; true when any
+    // had it. Throws WUsbErr.
+    bool GiveUnaddressedReadersAddressZero();
+    // A listed reader still reports address 255.
+    bool AnyUnaddressed() const;
+
+    // How the reader firmware pass went.
+    enum class ReaderPass {
+        AddressesGiven,  // readers with address 255 were given address 0: no reader upgraded yet
+        AllDealtWith,    // every listed reader is up to date, upgraded, or refused its image
+        SomeLeft,        // a reader that needs an upgrade was not dealt with (offline, link failed)
+    };
+    // The pass over every listed reader, once no reader is left with address 255; without
+    // upgrade procedures there is nothing to offer (AllDealtWith). Throws WUsbErr from the
+    // address step.
+    ReaderPass OfferReaderUpgrades(FirmwareUpgrader* upgrader);
+
+private:
+    OsdpManager& Manager;
+    BulkPlatform& Bulk;
+    TraceSet& Trace;
+    Clock& Time;
+    // The box about two managers has been shown in this episode.
+    bool TwoAttachedAnnounced = false;
+};
