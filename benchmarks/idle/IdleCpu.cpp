@@ -1,13 +1,17 @@
 // What ravuve-config costs while it waits, on the real clock and the real back ends: the
 // process's CPU time per poll tick, side by side in one run, for
 //   window   an empty Qt window of the same size with the same 250 ms timer (the peer);
-//   none     the tool with no device at all;
-//   foreign  the tool on a desktop with ordinary HID devices and no K17: a sysfs tree in a
-//            temporary directory with the hidraw nodes of six devices (keyboard, mouse,
-//            receiver, headset, game pad, UPS), which the K17 listing reads instead of /sys.
-// The kinds take turns, round after round, each for a second first (the first K17 step reads
-// every node once) and then measured; each kind's figure is the median of its rounds, so that
-// the rest of the machine's load weighs on all three alike.
+//   none     the tool with no device at all, on this machine's own sysfs;
+//   foreign  the tool on a desktop with ordinary HID devices and no K17: the hidraw nodes of six
+//            devices (keyboard, mouse, receiver, headset, game pad, UPS) laid over /sys in a
+//            private mount namespace (a sysfs tree in a temporary directory bound over
+//            /sys/class and /sys/devices/virtual), so that the tool's listing finds them where
+//            it looks on a desktop, whichever code reads them. It needs root (CAP_SYS_ADMIN).
+//            (libudev, and with it hidapi's enumeration, refuses nodes that are not on sysfs
+//            itself: what hid_enumerate costs is measured by hid_benchmark.)
+// Each kind runs in a fresh process of its own, in turns, round after round, each for a second
+// first (the first K17 step reads every node once) and then measured; each kind's figure is the
+// median of its rounds, so that the rest of the machine's load weighs on all three alike.
 //
 //   idle_cpu [ROUNDS] [SECONDS] [window|none|foreign]
 //       ROUNDS rounds (default 7) of SECONDS measured per kind (default 4); all three kinds
@@ -29,15 +33,25 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <sched.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -92,13 +106,11 @@ Measured EmptyWindow(int seconds)
     return RunFor(seconds, ticks);
 }
 
-Measured Tool(int seconds, bool foreignNodes)
+// The tool on the real back ends and this process's /sys.
+Measured Tool(int seconds)
 {
-    FakeHidraw sysfs;
-    if (foreignNodes)
-        sysfs.AddDesktop();
     LibusbBulkPlatform bulk(kManagerVendorId, kManagerProductId);
-    HidapiHidPlatform hid(kK17VendorId, kK17ProductId, nullptr, sysfs.Root());
+    HidapiHidPlatform hid(kK17VendorId, kK17ProductId);
     SystemClock clock;
     FirmwareCatalogue catalogue{{}};
     TMainWin win({bulk, hid, clock, catalogue});
@@ -111,35 +123,110 @@ Measured Tool(int seconds, bool foreignNodes)
     return RunFor(seconds, ticks);
 }
 
+// Lays `sysfs` over /sys for this process alone: a private mount namespace with the tree's
+// class/ bound over /sys/class and its devices/virtual over /sys/devices/virtual.
+bool LayOverSys(const FakeHidraw& sysfs)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        std::fprintf(stderr, "idle_cpu: foreign needs a private mount namespace (run it as root): %s\n",
+                     std::strerror(errno));
+        return false;
+    }
+    const std::string classes = (sysfs.Root() / "class").string();
+    const std::string devices = (sysfs.Root() / "devices" / "virtual").string();
+    if (mount(classes.c_str(), "/sys/class", nullptr, MS_BIND, nullptr) != 0 ||
+        mount(devices.c_str(), "/sys/devices/virtual", nullptr, MS_BIND, nullptr) != 0) {
+        std::fprintf(stderr, "idle_cpu: cannot lay the nodes over /sys: %s\n", std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+constexpr const char* kKindOption = "--kind";
+
+// One kind in this process, its figures on stdout: CPU microseconds and ticks.
+int RunKind(int argc, char* argv[], const std::string& kind, int seconds)
+{
+    FakeHidraw sysfs;
+    if (kind == "foreign") {
+        sysfs.AddDesktop("virtual");
+        if (!LayOverSys(sysfs))
+            return EXIT_FAILURE;
+    }
+    QApplication application(argc, argv);
+    const Measured measured = kind == "window" ? EmptyWindow(seconds) : Tool(seconds);
+    std::printf("%.1f %d\n", measured.CpuUs, measured.Ticks);
+    return 0;
+}
+
+// Runs `kind` in a fresh process; its CPU time per tick, or none when it failed.
+std::optional<double> MeasureKind(const std::string& self, const std::string& kind, int seconds)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return std::nullopt;
+    std::string option = kKindOption;
+    std::string name = kind;
+    std::string duration = std::to_string(seconds);
+    std::string program = self;
+    char* const childArgv[] = {program.data(), option.data(), name.data(), duration.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, childArgv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        return std::nullopt;
+    }
+    FILE* output = fdopen(pipeFds[0], "r");
+    double cpuUs = 0;
+    int ticks = 0;
+    const bool read = std::fscanf(output, "%lf %d", &cpuUs, &ticks) == 2;
+    std::fclose(output);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return cpuUs / std::max(ticks, 1);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 4 && std::strcmp(argv[1], kKindOption) == 0)
+        return RunKind(argc, argv, argv[2], std::max(1, std::atoi(argv[3])));
+
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultSeconds;
     const std::string only = argc > 3 ? argv[3] : "";
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
 
-    const std::map<std::string, std::function<Measured()>> kinds = {
-        {"window", [seconds] { return EmptyWindow(seconds); }},
-        {"none", [seconds] { return Tool(seconds, false); }},
-        {"foreign", [seconds] { return Tool(seconds, true); }},
-    };
     const char* const order[] = {"window", "none", "foreign"};
     std::map<std::string, std::vector<double>> perTick;
     for (int round = 0; round < rounds; ++round) {
         for (const char* name : order) {
             if (!only.empty() && only != name)
                 continue;
-            const Measured measured = kinds.at(name)();
-            perTick[name].push_back(measured.CpuUs / std::max(measured.Ticks, 1));
+            const std::optional<double> measured = MeasureKind(self, name, seconds);
+            if (!measured) {
+                std::fprintf(stderr, "idle_cpu: %s failed in round %d\n", name, round + 1);
+                return EXIT_FAILURE;
+            }
+            perTick[name].push_back(*measured);
         }
     }
 
-    std::printf("idle CPU, %d rounds of %d s per kind, platform %s\n", rounds, seconds,
-                qgetenv("QT_QPA_PLATFORM").constData());
+    std::printf("idle CPU, %d rounds of %d s per kind, a fresh process each, platform %s%s\n", rounds, seconds,
+                qgetenv("QT_QPA_PLATFORM").constData(),
+                std::filesystem::exists("/sys/class/hidraw", error) ? "" : "; this machine's sysfs has no hidraw class");
     std::printf("%-8s %14s %10s %10s\n", "kind", "median us/tick", "min", "max");
     std::map<std::string, double> median;
     for (const char* name : order) {
