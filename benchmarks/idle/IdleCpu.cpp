@@ -10,12 +10,16 @@
 //            (libudev, and with it hidapi's enumeration, refuses nodes that are not on sysfs
 //            itself: what hid_enumerate costs is measured by hid_benchmark.)
 // Each kind runs in a fresh process of its own, in turns, round after round, each for a second
-// first (the first K17 step reads every node once) and then measured; each kind's figure is the
+// and four ticks first (its first paint, and the first K17 step, which reads every node once)
+// and then measured; each kind's figure is the
 // median of its rounds, so that the rest of the machine's load weighs on all three alike.
 //
 //   idle_cpu [ROUNDS] [SECONDS] [window|none|foreign]
 //       ROUNDS rounds (default 7) of SECONDS measured per kind (default 4); all three kinds
 //       unless one is named (for strace -c)
+//   idle_cpu --instructions [SECONDS]
+//       each kind once under callgrind (valgrind on the PATH): the instructions per tick of its
+//       measured part, which the machine's load does not move
 //
 // The platform is Qt's offscreen one unless QT_QPA_PLATFORM says otherwise.
 
@@ -33,6 +37,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <valgrind/callgrind.h>
+
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -46,6 +52,7 @@
 #include <cstring>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,6 +65,8 @@ namespace {
 constexpr int kDefaultRounds = 7;
 constexpr int kDefaultSeconds = 4;
 constexpr int kWarmUpMs = 1000;
+// Past the first K17 step, which reads every node once.
+constexpr int kWarmUpTicks = 4;
 constexpr int kMsPerSecond = 1000;
 constexpr uint16_t kManagerVendorId = RAVUVE_MANAGER_VID_VALUE;
 constexpr uint16_t kManagerProductId = RAVUVE_MANAGER_PID_VALUE;
@@ -78,12 +87,19 @@ struct Measured {
 
 Measured RunFor(int seconds, const int& ticks)
 {
+    // The warm-up lasts its time and its ticks, whichever is longer: the window's first paint
+    // comes before its first tick, however slowly the process runs (under callgrind too).
     QTimer::singleShot(kWarmUpMs, [] { QCoreApplication::exit(0); });
     QApplication::exec();
+    while (ticks < kWarmUpTicks)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const int ticksBefore = ticks;
     const double cpuBefore = ProcessCpuUs();
+    // Under callgrind, the measured part alone is dumped; elsewhere these do nothing.
+    CALLGRIND_ZERO_STATS;
     QTimer::singleShot(seconds * kMsPerSecond, [] { QCoreApplication::exit(0); });
     QApplication::exec();
+    CALLGRIND_DUMP_STATS_AT("measured");
     return {ProcessCpuUs() - cpuBefore, ticks - ticksBefore};
 }
 
@@ -159,23 +175,33 @@ int RunKind(int argc, char* argv[], const std::string& kind, int seconds)
     return 0;
 }
 
-// Runs `kind` in a fresh process; its CPU time per tick, or none when it failed.
-std::optional<double> MeasureKind(const std::string& self, const std::string& kind, int seconds)
+// What a kind's process reports: its measured part's CPU time and ticks.
+struct KindRun {
+    double CpuUs = 0;
+    int Ticks = 0;
+};
+
+// Runs `kind` in a fresh process, under `wrapper` (a command line before the program) when
+// given; none when it failed.
+std::optional<KindRun> RunKindProcess(const std::string& self, const std::string& kind, int seconds,
+                                      std::vector<std::string> wrapper = {})
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return std::nullopt;
-    std::string option = kKindOption;
-    std::string name = kind;
-    std::string duration = std::to_string(seconds);
-    std::string program = self;
-    char* const childArgv[] = {program.data(), option.data(), name.data(), duration.data(), nullptr};
+    std::vector<std::string> arguments = std::move(wrapper);
+    for (const std::string& argument : {self, std::string(kKindOption), kind, std::to_string(seconds)})
+        arguments.push_back(argument);
+    std::vector<char*> childArgv;
+    for (std::string& argument : arguments)
+        childArgv.push_back(argument.data());
+    childArgv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, childArgv, environ);
+    const int spawned = posix_spawnp(&child, childArgv[0], &actions, nullptr, childArgv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (spawned != 0) {
@@ -191,7 +217,68 @@ std::optional<double> MeasureKind(const std::string& self, const std::string& ki
     waitpid(child, &status, 0);
     if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    return cpuUs / std::max(ticks, 1);
+    return KindRun{cpuUs, ticks};
+}
+
+// The kind's CPU time per tick, or none when it failed.
+std::optional<double> MeasureKind(const std::string& self, const std::string& kind, int seconds)
+{
+    const std::optional<KindRun> run = RunKindProcess(self, kind, seconds);
+    if (!run)
+        return std::nullopt;
+    return run->CpuUs / std::max(run->Ticks, 1);
+}
+
+// The instructions of the first callgrind dump of `out`, over every thread: the "summary:"
+// lines of its files, one a thread (out.1-01, out.1-02, …), a thread idle since the zeroing
+// leaving none.
+std::optional<double> DumpedInstructions(const std::filesystem::path& out)
+{
+    std::optional<double> total;
+    std::error_code error;
+    const std::string stem = out.filename().string() + ".1-";
+    for (const auto& entry : std::filesystem::directory_iterator(out.parent_path(), error)) {
+        if (entry.path().filename().string().rfind(stem, 0) != 0)
+            continue;
+        std::ifstream dump(entry.path());
+        std::string line;
+        while (std::getline(dump, line)) {
+            if (line.rfind("summary: ", 0) == 0) {
+                total = total.value_or(0) + std::strtod(line.c_str() + std::strlen("summary: "), nullptr);
+                break;
+            }
+        }
+    }
+    return total;
+}
+
+// Each kind once under callgrind: instructions per tick of the measured part.
+int MeasureInstructions(const std::string& self, int seconds)
+{
+    FakeHidraw dumps;
+    const char* const order[] = {"window", "none", "foreign"};
+    std::map<std::string, double> perTick;
+    std::printf("instructions per tick under callgrind, %d s measured per kind, platform %s\n", seconds,
+                qgetenv("QT_QPA_PLATFORM").constData());
+    for (const char* name : order) {
+        const std::filesystem::path out = dumps.Root() / name;
+        const std::optional<KindRun> run = RunKindProcess(
+            self, name, seconds,
+            {"valgrind", "-q", "--tool=callgrind", "--separate-threads=yes", "--callgrind-out-file=" + out.string()});
+        const std::optional<double> instructions = DumpedInstructions(out);
+        if (!run || !instructions) {
+            std::fprintf(stderr, "idle_cpu: %s failed under callgrind\n", name);
+            return EXIT_FAILURE;
+        }
+        perTick[name] = *instructions / std::max(run->Ticks, 1);
+        std::printf("%-8s %12.0f instructions/tick over %d ticks\n", name, perTick[name], run->Ticks);
+    }
+    Ratios::Set("the tool without devices / an empty window (instructions/tick)", perTick["none"],
+                perTick["window"], "an empty Qt window with the same timer");
+    Ratios::Set("the tool with foreign HID nodes / without (instructions/tick)", perTick["foreign"], perTick["none"],
+                "the tool with no device at all");
+    Ratios::Print();
+    return 0;
 }
 
 }  // namespace
@@ -203,11 +290,14 @@ int main(int argc, char* argv[])
     if (argc == 4 && std::strcmp(argv[1], kKindOption) == 0)
         return RunKind(argc, argv, argv[2], std::max(1, std::atoi(argv[3])));
 
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (argc >= 2 && std::strcmp(argv[1], "--instructions") == 0)
+        return MeasureInstructions(self, argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultSeconds);
+
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultSeconds;
     const std::string only = argc > 3 ? argv[3] : "";
-    std::error_code error;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
 
     const char* const order[] = {"window", "none", "foreign"};
     std::map<std::string, std::vector<double>> perTick;
