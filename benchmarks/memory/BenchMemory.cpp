@@ -3,7 +3,11 @@
 // tick to the next, so that a day of polling takes minutes. Every tick is followed by a pass
 // of the event loop, the traffic view shows its batch (its timer, on the real clock, comes
 // every 100 ms) and the control window follows the devices every 500 ms, as in the bench.
-// Prints the resident set size (VmRSS) at the start and after each simulated hour.
+// The readers are used as a busy door is: about one card in 8 ticks (every 2 s) at a reader
+// drawn at random on a fixed seed, each with a number of its own, and now and then a PIN or a
+// phone identifier in its place; every 10 minutes a flood of 40 cards in one tick.
+// Prints the resident set size (VmRSS) at the start and after each simulated hour, and the
+// last over the goal and over the start, both from the same run.
 //
 //   bench_memory [HOURS]   simulated hours (default 24)
 //
@@ -11,9 +15,12 @@
 
 #include "BenchControlWin.h"
 #include "BenchSession.h"
+#include "support/Ratios.h"
 #include "TrafficView.h"
 #include "readers/ui/ReadersTab.h"
 #include "sim/VirtualClock.h"
+#include "sim/usb/SimManager.h"
+#include "sim/usb/SimReader.h"
 #include "upgrade/EmbeddedFirmware.h"
 #include "upgrade/FirmwareCatalogue.h"
 
@@ -22,10 +29,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace {
@@ -34,6 +43,9 @@ constexpr int kDefaultHours = 24;
 constexpr uint32_t kTickMs = 250;
 constexpr int kTicksPerHour = 3600 * 1000 / kTickMs;
 constexpr int kTicksPerControlRefresh = 500 / kTickMs;
+constexpr int kTicksPerCard = 8;
+constexpr int kTicksPerFlood = 10 * 60 * 1000 / kTickMs;
+constexpr int kFloodCards = 40;
 // The bench is to stay below this after a day.
 constexpr double kGoalMiB = 50.0;
 constexpr double kKiBPerMiB = 1024.0;
@@ -54,6 +66,53 @@ double ResidentMiB()
     return 0;
 }
 
+// The door's traffic: cards, and now and then a PIN or a phone identifier, at random readers.
+class DoorTraffic {
+public:
+    explicit DoorTraffic(BenchSession& session)
+        : Manager(session.Installation.Manager(BenchInstallation::kFirst)), Readers(session.Installation.Readers())
+    {
+    }
+
+    void Tick(int tick)
+    {
+        if (Readers.empty())
+            return;
+        if (tick % kTicksPerFlood == 0) {
+            for (int i = 0; i < kFloodCards; ++i)
+                Card();
+        } else if (tick % kTicksPerCard == 0) {
+            Card();
+        }
+    }
+
+private:
+    void Card()
+    {
+        const SimReader& reader = *Readers[std::uniform_int_distribution<size_t>(0, Readers.size() - 1)(Random)];
+        ++Serial;
+        const std::array<uint8_t, 8> number{0x04, 0x5A, static_cast<uint8_t>(Serial >> 40), static_cast<uint8_t>(Serial >> 32),
+                                            static_cast<uint8_t>(Serial >> 24), static_cast<uint8_t>(Serial >> 16),
+                                            static_cast<uint8_t>(Serial >> 8), static_cast<uint8_t>(Serial)};
+        switch (Serial % 16) {
+        case 0:
+            Manager.PushPin(reader, std::to_string(1000 + Serial % 9000));
+            break;
+        case 1:
+            Manager.PushPhoneId(reader, number);
+            break;
+        default:
+            Manager.PushCard(reader, number);
+            break;
+        }
+    }
+
+    SimManager& Manager;
+    const std::vector<std::unique_ptr<SimReader>>& Readers;
+    std::mt19937 Random{20261230};
+    uint64_t Serial = 0;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -71,9 +130,11 @@ int main(int argc, char* argv[])
     session.Control.RefreshTimer->disconnect(&session.Control);
     session.Show();
 
+    DoorTraffic door(session);
     int ticks = 0;
     const auto tick = [&] {
         clock.Advance(kTickMs);
+        door.Tick(ticks);
         win.OsdpTimerTimer();
         if (++ticks % kTicksPerControlRefresh == 0)
             session.Control.RefreshFromDevices();
@@ -100,6 +161,9 @@ int main(int argc, char* argv[])
         std::printf("%8d %10.1f %12.1f\n", hour, rss, host.count());
         std::fflush(stdout);
     }
-    std::printf("growth: %.1f MiB; RSS / %.0f MiB goal: %.2f\n", rss - start, kGoalMiB, rss / kGoalMiB);
+    std::printf("growth: %.1f MiB\n", rss - start);
+    Ratios::Set("RSS at the end / goal (MiB)", rss, kGoalMiB, "the 50 MiB goal");
+    Ratios::Set("RSS at the end / at the start (MiB)", rss, start, "the start, in the same run");
+    Ratios::Print();
     return 0;
 }

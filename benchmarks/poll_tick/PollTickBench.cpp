@@ -8,62 +8,18 @@
 // trip. After the runs each benchmark's host time per tick (wall, the event-loop pass
 // included) is printed over that floor.
 
-#include "app/TMainWin.h"
-#include "sim/VirtualClock.h"
-#include "sim/hid/SimHidBus.h"
-#include "sim/usb/SimManager.h"
-#include "sim/usb/SimReader.h"
-#include "sim/usb/SimUsbBus.h"
-#include "support/FullBus.h"
+#include "support/ConnectedWindow.h"
 #include "support/Ratios.h"
 #include "support/WindowBenchmarkMain.h"
-#include "upgrade/FirmwareCatalogue.h"
-#include "upgrade/ui/TUpgradeInfoBx.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QTimer>
-
 #include <chrono>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
-// About a full-speed USB round trip, as ravuve-bench paces its devices.
-constexpr uint32_t kUsbRoundTripMs = 1;
-
 using Steady = std::chrono::steady_clock;
-
-struct ConnectedWindow {
-    explicit ConnectedWindow(int readers) : Readers(AttachOnlineReaders(Device, readers))
-    {
-        Bus.SetRoundTripDelayMs(kUsbRoundTripMs);
-        Bus.Plug(Device);
-        Win.SetUpgradeView(Dialog);
-        Win.findChild<QTimer*>("OsdpTimer")->disconnect(&Win);
-        Win.show();
-        Tick();
-        Tick();
-    }
-
-    // One tick and the event-loop pass after it, where the tick's changes are painted.
-    void Tick()
-    {
-        Win.OsdpTimerTimer();
-        QCoreApplication::processEvents();
-    }
-
-    VirtualClock Time;
-    SimUsbBus Bus{Time};
-    SimHidBus Hid{Time};
-    SimManager Device{DevIdent{4609, 0x0101, 3, 576}};
-    std::vector<std::unique_ptr<SimReader>> Readers;
-    FirmwareCatalogue Catalogue{{}};
-    TMainWin Win{MainWinSeams{Bus, Hid, Time, Catalogue}};
-    TUpgradeInfoBx Dialog{&Win};
-};
 
 // The ticks of one run: their host time and their device floor, both summed.
 struct TickTimes {

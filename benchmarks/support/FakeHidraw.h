@@ -10,7 +10,10 @@
 
 // A sysfs tree in a temporary directory, removed with it, holding hidraw nodes laid out as the
 // kernel lays them out: class/hidraw/<node> leads to the node below its HID device
-// (BBBB:VVVV:PPPP.NNNN, with its uevent), whose `device` leads back up to it.
+// (BBBB:VVVV:PPPP.NNNN, with its uevent), whose `device` leads back up to it, below its USB
+// interface and USB device, each directory with its `subsystem` and `uevent` as the kernel
+// gives them. Laid over /sys (its class/ over /sys/class, its devices/<under> over
+// /sys/devices/<under>), the nodes are where a reader of /sys looks for them.
 class FakeHidraw {
 public:
     FakeHidraw()
@@ -35,22 +38,37 @@ public:
     void AddNode(const std::string& interfacePath, uint16_t vendor, uint16_t product)
     {
         namespace fs = std::filesystem;
+        std::error_code ignored;
         const std::string node = "hidraw" + std::to_string(Nodes);
         char hidDevice[32];
         std::snprintf(hidDevice, sizeof hidDevice, "0003:%04X:%04X.%04X", vendor, product, Nodes + 1);
         const fs::path device = fs::path("devices") / interfacePath / hidDevice;
-        fs::create_directories(Top / device / "hidraw" / node);
-        fs::create_directory_symlink(fs::path("../../..") / hidDevice, Top / device / "hidraw" / node / "device");
+        const fs::path nodeDir = Top / device / "hidraw" / node;
+        fs::create_directories(nodeDir);
+        fs::create_directory_symlink(fs::path("../../..") / hidDevice, nodeDir / "device");
         char hidId[64];
         std::snprintf(hidId, sizeof hidId, "HID_ID=0003:%08X:%08X\n", vendor, product);
         std::ofstream(Top / device / "uevent") << "DRIVER=hid-generic\n" << hidId << "HID_NAME=Device\n";
+        std::ofstream(nodeDir / "uevent") << "MAJOR=240\nMINOR=" << Nodes << "\nDEVNAME=" << node << "\n";
+        // The subsystem links name their subsystem by their last component; udev reads no more.
+        fs::create_symlink("/sys/class/hidraw", nodeDir / "subsystem");
+        fs::create_symlink("/sys/bus/hid", Top / device / "subsystem");
+        const fs::path usbInterface = Top / device.parent_path();
+        const fs::path usbDevice = usbInterface.parent_path();
+        fs::create_symlink("/sys/bus/usb", usbInterface / "subsystem");
+        std::ofstream(usbInterface / "uevent") << "DEVTYPE=usb_interface\n";
+        if (!fs::is_symlink(usbDevice / "subsystem", ignored)) {
+            fs::create_symlink("/sys/bus/usb", usbDevice / "subsystem");
+            std::ofstream(usbDevice / "uevent") << "DEVTYPE=usb_device\n";
+        }
         fs::create_directory_symlink(fs::path("../..") / device / "hidraw" / node, Top / "class" / "hidraw" / node);
         ++Nodes;
     }
 
     // The nodes of an ordinary desktop's six HID devices, none of them a K17: a keyboard and a
-    // receiver with several interfaces, a mouse, a headset, a game pad and a UPS.
-    void AddDesktop()
+    // receiver with several interfaces, a mouse, a headset, a game pad and a UPS; their devices
+    // below devices/`under`.
+    void AddDesktop(const std::string& under = "")
     {
         struct Node {
             const char* Interface;
@@ -65,7 +83,7 @@ public:
             {"usb1/1-6/1-6:1.0", 0x0764, 0x0501},
         };
         for (const Node& node : nodes)
-            AddNode(node.Interface, node.Vendor, node.Product);
+            AddNode(under.empty() ? node.Interface : under + "/" + node.Interface, node.Vendor, node.Product);
     }
 
 private:

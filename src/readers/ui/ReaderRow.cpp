@@ -179,14 +179,10 @@ void ReaderRow::ShowRowEvent(const ReaderEvent& event, const ReaderEntry& entry,
 {
     switch (event.Code) {
     case kEventCard:
-        ClearRowCards();
-        SetBackground(UidEdit, tabcolour::Lime);
-        UidEdit->setText(kReadMark);
+        ShowCardMarks(true, false);
         break;
     case kEventPhoneId:
-        ClearRowCards();
-        SetBackground(TelEdit, tabcolour::Lime);
-        TelEdit->setText(kReadMark);
+        ShowCardMarks(false, true);
         break;
     case kEventPin:
         PinEdit->setText(QString::fromStdString(event.PinUtf8));
@@ -219,13 +215,25 @@ void ReaderRow::ClearRowStatus()
         SetBackground(cell, tabcolour::WindowBackground());
 }
 
-void ReaderRow::ClearRowCards()
+void ReaderRow::ClearRowCards() { ShowCardMarks(false, false); }
+
+void ReaderRow::ShowCardMarks(bool card, bool phone)
 {
-    SetBackground(UidEdit, tabcolour::WindowBackground());
-    UidEdit->clear();
-    SetBackground(TelEdit, tabcolour::WindowBackground());
-    TelEdit->clear();
-    PinEdit->clear();
+    // A flood repeats the same marks: a cell already showing its state is left alone, so that
+    // it is neither laid out nor painted again.
+    auto show = [](QLineEdit* cell, bool marked) {
+        const QColor colour = marked ? tabcolour::Lime : tabcolour::WindowBackground();
+        if (Background(cell) != colour)
+            SetBackground(cell, colour);
+        if (marked && cell->text() != kReadMark)
+            cell->setText(kReadMark);
+        else if (!marked && !cell->text().isEmpty())
+            cell->clear();
+    };
+    show(UidEdit, card);
+    show(TelEdit, phone);
+    if (!PinEdit->text().isEmpty())
+        PinEdit->clear();
     EventClearAt = 0;
 }
 

@@ -70,6 +70,8 @@ public:
     void ShowRowStatus(const ReaderEvent& event, const ReaderEntry& entry);
     void ClearRowStatus();
     void ClearRowCards();
+    // The card and phone-identifier marks as given, the PIN cleared, no clear time.
+    void ShowCardMarks(bool card, bool phone);
     void ExpireRowCards(Clock& clock);
     // True for the row's five identity cells (not its show button).
     bool RowOwnsControl(const QObject* control) const;

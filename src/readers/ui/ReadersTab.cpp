@@ -235,6 +235,7 @@ void ReadersTab::UpdateSelPanelState()
 
 void ReadersTab::ExpireRowCards(int count)
 {
+    EventPaintedInTick = false;
     for (int i = 0; i < std::min(count, kRowCount); ++i)
         Rows[static_cast<size_t>(i)].ExpireRowCards(Time);
 }
@@ -243,11 +244,11 @@ void ReadersTab::HandleReaderEvent(int index, const ReaderEvent& event)
 {
     if (index < 0 || index >= Manager.ReaderCount() || index >= kRowCount)
         return;
-    if (event.Code <= kEventPhoneId)
-        RdUid->clear();
     if (event.CarriesNumber()) {
         FormatCardUid(event.Number.data(), event.Number.size());
-        RdUid->setText(QString::fromStdString(CardUidText));
+        RdUid->setText(QString::fromLatin1(CardUidText.data(), static_cast<qsizetype>(CardUidText.size())));
+    } else if (event.Code <= kEventPhoneId) {
+        RdUid->clear();
     }
     if (event.Code == kEventListChanged) {
         Host.RefreshActiveTab();
@@ -255,10 +256,15 @@ void ReadersTab::HandleReaderEvent(int index, const ReaderEvent& event)
     }
     const auto row = static_cast<size_t>(index);
     Rows[row].ShowRowEvent(event, Manager.Readers()[row], Time);
-    // The operator waits for the number of the card just presented: it and the row's marks are
-    // painted now, not once the rest of the tick (the events behind it, the list read, the K17
-    // step) has run.
-    form::PaintChangesNow(RdTabSheet);
+    // The operator waits for the number of the card just presented: the tick's first event and
+    // its row's marks are painted now, not once the rest of the tick (the events behind it, the
+    // list read, the K17 step) has run. The events behind it in a flood are painted together,
+    // on the event loop's next pass once the tick has ended: one painting of the changed cells
+    // rather than one painting of the tab per event.
+    if (!EventPaintedInTick) {
+        EventPaintedInTick = true;
+        form::PaintChangesNow(RdTabSheet);
+    }
 }
 
 void ReadersTab::FormatCardUid(const uint8_t* bytes, size_t count)

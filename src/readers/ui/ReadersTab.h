@@ -44,10 +44,12 @@ public:
     void UpdateSelPanelState();
 
     // --- What the poll hands over ------------------------------------------------------------
-    // Clears the event cells whose time has passed, of the rows below `count`.
+    // Begins a tick's events: clears the event cells whose time has passed, of the rows below
+    // `count`. The poll calls it once a tick, before the tick's first event.
     void ExpireRowCards(int count);
     // Shows one event of listed reader `index`: the card number under " Dane odczytane z
-    // karty ", the marks in its row, painted at once; the list-changed event redraws the tab.
+    // karty ", the marks in its row; the list-changed event redraws the tab. The tick's first
+    // event is painted at once, the others of the tick on the event loop's next pass.
     void HandleReaderEvent(int index, const ReaderEvent& event);
     // Redraws the rows whose bit is set; a selection whose row now shows no online reader, or
     // another reader, goes. Only the cells that change are painted again, on the event loop's
@@ -105,4 +107,6 @@ private:
     std::string CardUidText;
     std::optional<HeaderState> HeaderDrawn;
     std::optional<PanelState> PanelDrawn;
+    // Whether an event of the current tick has been painted at once.
+    bool EventPaintedInTick = false;
 };
