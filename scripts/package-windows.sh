@@ -19,6 +19,11 @@ if [ ! -f "$lists/ravuve-windows-files.txt" ]; then
   echo "package-windows: $build is not a Windows build of the window (no $lists/ravuve-windows-files.txt)" >&2
   exit 1
 fi
+# Qt's DLLs are given only with its licence texts.
+if ! grep -q '^licenses/qt/' "$lists/ravuve-windows-files.txt"; then
+  echo "package-windows: the build names no licence texts of Qt (RAVUVE_WINDOWS_QT_LICENSES)" >&2
+  exit 1
+fi
 setting() { awk -F '\t' -v key="$1" '$1 == key { print $2 }' "$lists/ravuve-windows-package.txt"; }
 version="$(setting version)"
 name="ravuve-config-$version"

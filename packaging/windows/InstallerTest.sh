@@ -39,17 +39,17 @@ for file in ravuve-config.exe ravuve-cli.exe ravuve-bench.exe uninstall.exe Qt6C
   [ -f "$folder/$file" ] || fail "the install has no $file"
 done
 [ -f "$shortcut" ] || fail "the install made no Start-menu entry"
-entry="$("$wine" reg query "$key" 2>/dev/null | tr -d '\r')"
+entry="$("$wine" reg query "$key" 2>/dev/null | tr -d '\r')" || true
 grep -q 'DisplayVersion.*1\.1' <<< "$entry" || fail "no entry among the installed apps: $entry"
 grep -q 'QuietUninstallString.*uninstall\.exe" /S' <<< "$entry" || fail "the entry has no silent uninstall"
 
-version="$("$wine" "$installed\\ravuve-config.exe" --version 2>&1 | tr -d '\r')"
+version="$("$wine" "$installed\\ravuve-config.exe" --version 2>&1 | tr -d '\r')" || true
 grep -qx 'ravuve-config 1\.1' <<< "$version" || fail "ravuve-config.exe --version said: $version"
-version="$("$wine" "$installed\\ravuve-cli.exe" --version 2>&1 | tr -d '\r')"
+version="$("$wine" "$installed\\ravuve-cli.exe" --version 2>&1 | tr -d '\r')" || true
 grep -q '1\.1' <<< "$version" || fail "ravuve-cli.exe --version said: $version"
 status=0
 readers="$("$wine" "$installed\\ravuve-cli.exe" --simulated readers --json 2> "$work/readers.err" | tr -d '\r')" || status=$?
-if [ "$status" -ne 0 ] || ! grep -q '"readers"' <<< "$readers"; then
+if [ "$status" -ne 0 ] || ! grep -Eq '"command": *"readers"' <<< "$readers"; then
   fail "ravuve-cli.exe --simulated readers --json (exit $status) said: $readers $(cat "$work/readers.err")"
 fi
 "$wineserver" --wait

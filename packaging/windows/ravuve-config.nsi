@@ -6,14 +6,13 @@
 ; without a question with /S (silent), the installer into another folder with /D=<folder>.
 ; SIGN, when given, is run on the uninstaller and on the installer as makensis writes them,
 ; with the file's name as its last argument.
-Unicode true
+; A 64-bit installer, like the programs it installs: it runs where they run.
+Target amd64-unicode
 ManifestDPIAware true
 ManifestSupportedOS Win10
 SetCompressor /SOLID lzma
 
 !include MUI2.nsh
-!include LogicLib.nsh
-!include x64.nsh
 
 !define PRODUCT "RaVUVE Config"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\RaVUVE Config"
@@ -45,9 +44,6 @@ BrandingText "${PRODUCT} ${VERSION}"
 !insertmacro MUI_LANGUAGE "Polish"
 !insertmacro MUI_LANGUAGE "English"
 
-LangString Needs64Bit ${LANG_POLISH} "${PRODUCT} wymaga 64-bitowego systemu Windows."
-LangString Needs64Bit ${LANG_ENGLISH} "${PRODUCT} needs 64-bit Windows."
-
 VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
@@ -57,10 +53,6 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright 2026 the ${PUBLISHER}"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP|MB_OK "$(Needs64Bit)" /SD IDOK
-    Abort
-  ${EndIf}
   SetRegView 64
   SetShellVarContext all
 FunctionEnd
