@@ -135,7 +135,9 @@ cp "$work/qtbase/LICENSES/"* "$prefix/licenses/"
   cd "$work/qtbase/src/3rdparty"
   find . -maxdepth 3 -type f \( -iname 'LICEN[CS]E*' -o -iname 'COPYING*' -o -iname 'FTL.TXT' \) |
     sed 's|^\./||' | while read -r license; do
-      cp "$license" "$prefix/licenses/3rdparty-${license//\//-}.txt"
+      name="3rdparty-${license//\//-}"
+      [[ "$name" == *.* ]] || name="$name.txt"
+      cp "$license" "$prefix/licenses/$name"
     done
 )
 cp "$work/qtbase/debian/copyright" "$prefix/licenses/debian-copyright.txt"

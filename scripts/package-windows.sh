@@ -36,6 +36,10 @@ while IFS=$'\t' read -r destination source; do
   mkdir -p "$(dirname "$stage/$destination")"
   cp "$source" "$stage/$destination"
 done < "$lists/ravuve-windows-files.txt"
+# The programs go without their debugging information, which a Debug or RelWithDebInfo build
+# carries; mingw-w64's strip on Linux, the toolchain's own in MSYS2.
+strip="$(command -v x86_64-w64-mingw32-strip || command -v strip)"
+"$strip" --strip-debug "$stage"/*.exe
 sign=()
 if [ -n "${RAVUVE_SIGN_PKCS12:-}" ]; then
   sign=(bash "$root/scripts/sign-windows.sh")

@@ -79,7 +79,7 @@ else
 fi
 
 echo "== signing"
-if bash "$root/packaging/windows/SigningTest.sh" "$app" "$out/signing-test"; then
+if bash "$root/packaging/windows/SigningTest.sh" "$app" "$package" "$out/signing-test"; then
   verdict passed signing
 else
   verdict failed signing

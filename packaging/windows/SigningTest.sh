@@ -2,15 +2,16 @@
 # Signing as the release does it, with a throwaway self-signed code-signing certificate made
 # here (openssl) in a PKCS#12 file with a password: scripts/package-windows.sh then signs the
 # programs, the uninstaller and the installer, and osslsigncode verifies the signatures
-# against that certificate. The unsigned build, next to it, carries no signature at all.
-#   usage: SigningTest.sh BUILD WORK
+# against that certificate. The package made without a certificate (UNSIGNED, the folder
+# package-windows.sh wrote it to) carries no signature at all.
+#   usage: SigningTest.sh BUILD UNSIGNED WORK
 set -euo pipefail
-if [ "$#" -ne 2 ]; then
-  echo "usage: $0 BUILD WORK" >&2
+if [ "$#" -ne 3 ]; then
+  echo "usage: $0 BUILD UNSIGNED WORK" >&2
   exit 2
 fi
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="$1" work="$2"
+build="$1" unsigned="$2" work="$3"
 rm -rf "$work"
 mkdir -p "$work"
 problems=0
@@ -19,9 +20,8 @@ fail() {
   problems=$((problems + 1))
 }
 
-# An unsigned package first: without a certificate nothing is signed.
-env -u RAVUVE_SIGN_PKCS12 bash "$root/scripts/package-windows.sh" "$build" "$work/unsigned" > /dev/null
-for file in "$work/unsigned/ravuve-config-1.1-setup.exe" "$work/unsigned/ravuve-config-1.1/ravuve-config.exe"; do
+# Without a certificate nothing is signed.
+for file in "$unsigned/ravuve-config-1.1-setup.exe" "$unsigned/ravuve-config-1.1/"*.exe; do
   if osslsigncode verify -in "$file" > "$work/verify.log" 2>&1 || ! grep -q 'No signature found' "$work/verify.log"; then
     fail "$(basename "$file") is signed, or unreadable, without a certificate: $(cat "$work/verify.log")"
   fi
@@ -38,7 +38,6 @@ rm "$work/key.pem"
 
 RAVUVE_SIGN_PKCS12="$work/certificate.p12" RAVUVE_SIGN_PASSWORD_FILE="$work/password" \
   bash "$root/scripts/package-windows.sh" "$build" "$work/signed" > /dev/null
-# The uninstaller as the installer carries it, written out by installing the signed package.
 signed=("$work/signed/ravuve-config-1.1-setup.exe" "$work/signed/ravuve-config-1.1/"*.exe)
 for file in "${signed[@]}"; do
   if ! osslsigncode verify -CAfile "$work/certificate.pem" -in "$file" > "$work/verify.log" 2>&1; then
@@ -48,7 +47,7 @@ for file in "${signed[@]}"; do
   fi
 done
 # The signing step's password never reaches its log or the package.
-if grep -rqF "$(cat "$work/password")" "$work/signed"; then
+if grep -rqF -e "$(head -n 1 "$work/password")" "$work/signed"; then
   fail "the certificate's password is in the package"
 fi
 
