@@ -34,7 +34,6 @@ compiler_version="$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix min
 host_cmake_dir="$(dirname "$(dirname "$(readlink -f /usr/lib/x86_64-linux-gnu/cmake/Qt6/Qt6Config.cmake)")")"
 configure=(
   -G Ninja -Wno-dev
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain"
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=ON
   -DQT_HOST_PATH=/usr
@@ -58,6 +57,8 @@ configure=(
   # Deployment tools for the target are not needed: the packaging gathers the DLLs itself.
   -DFEATURE_androiddeployqt=OFF -DFEATURE_windeployqt=OFF
 )
+# The key holds no path of the checkout, so that every clone finds the same Qt: the toolchain
+# counts by its contents, and Qt is built with a copy of it kept beside the installed Qt.
 key="$( {
   echo "$source_package $source_version"
   echo "$compiler_version"
@@ -66,6 +67,7 @@ key="$( {
 } | sha256sum | cut -c1-16)"
 prefix="$cache/qt-mingw/qtbase-$source_version-$key"
 stamp="$prefix/.ravuve-qt-complete"
+qt_toolchain="$prefix.toolchain.cmake"
 
 mkdir -p "$cache/qt-mingw"
 # One build per key at a time; a second run waits for the first and then finds its stamp.
@@ -108,6 +110,7 @@ fi
 work="$cache/qt-mingw/work-$key"
 rm -rf "$cache/qt-mingw"/work-* "$prefix"
 mkdir -p "$work"
+cp "$toolchain" "$qt_toolchain"
 log="$work/build.log"
 say "unpacking $dsc (with Debian's patches)"
 # apt checked the files against the archive's signed index; dpkg-source checks their sums.
@@ -118,7 +121,8 @@ dpkg-source -x "$source_dir/$dsc" "$work/qtbase" > "$log" 2>&1 || {
 say "building Qt $source_version for Windows with $jobs jobs (log: $log)"
 start=$SECONDS
 if ! {
-  cmake -S "$work/qtbase" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" "${configure[@]}" &&
+  cmake -S "$work/qtbase" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" \
+    "${configure[@]}" &&
     cmake --build "$work/build" --parallel "$jobs" &&
     cmake --install "$work/build"
 } >> "$log" 2>&1; then
