@@ -99,8 +99,14 @@ if [ ! -f "$source_dir/$dsc" ]; then
   say "fetching the source of $source_package $source_version"
   apt-get "${apt_options[@]}" update
   mkdir -p "$source_dir.partial"
-  (cd "$source_dir.partial" && apt-get "${apt_options[@]}" source --download-only \
-    "$source_package=$source_version" >&2)
+  # The archive keeps the newest version of a suite only: after an update of Qt there, the
+  # host's Qt has to follow (apt-get upgrade) before the two can match again.
+  if ! (cd "$source_dir.partial" && apt-get "${apt_options[@]}" source --download-only \
+    "$source_package=$source_version" >&2); then
+    say "cannot fetch $source_package $source_version, the version of the installed qt6-base-dev;" \
+        "if the archive has a newer one, upgrade the installed Qt to it (apt-get upgrade)"
+    exit 1
+  fi
   rm -rf "$source_dir"
   mv "$source_dir.partial" "$source_dir"
 fi
