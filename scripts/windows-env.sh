@@ -27,13 +27,20 @@ ln -sfn /usr/include/nlohmann "$prefix/include/nlohmann"
 ln -sfn /usr/share/cmake/CLI11 "$prefix/share/cmake/CLI11"
 ln -sfn /usr/share/cmake/nlohmann_json "$prefix/share/cmake/nlohmann_json"
 
-# cmake_windows <build dir> <cmake options...>: configures a Windows build of the project.
+# cmake_windows <build dir> <cmake options...>: configures a Windows build of the project. A
+# build configured with another Qt (another key of the cache) is configured afresh: its cache
+# holds the folders of that Qt's packages.
 cmake_windows() {
   local build="$1"
   shift
-  cmake -S "$root" -B "$build" -G Ninja \
+  local fresh=()
+  if [ -f "$build/CMakeCache.txt" ] && [ "$(cat "$build/ravuve-qt-prefix.txt" 2>/dev/null)" != "$qt_prefix" ]; then
+    fresh=(--fresh)
+  fi
+  cmake "${fresh[@]}" -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DRAVUVE_MINGW_PREFIX="$prefix;$qt_prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake "$@"
+  echo "$qt_prefix" > "$build/ravuve-qt-prefix.txt"
 }
 
 # A Unix path as Wine's drive Z: sees it.
