@@ -19,10 +19,13 @@ cmake --build "$app"
 
 # Wine hands no QT_* variable to a Windows program (a Linux desktop's would not fit it); the
 # WINEQT_* ones reach it as QT_*. Qt's offscreen platform on Windows takes its fonts from one
-# folder: the fonts the Linux tests see.
+# folder: the sans-serif and monospaced fonts the Linux tests see. Without a serif font there,
+# a family it does not have falls back to a sans-serif one, as on Windows.
 fonts="$out/fonts"
+rm -rf "$fonts"
 mkdir -p "$fonts"
-for font in /usr/share/fonts/truetype/dejavu/*.ttf /usr/share/fonts/truetype/liberation/*.ttf; do
+for font in /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf /usr/share/fonts/truetype/liberation/LiberationSans*.ttf \
+            /usr/share/fonts/truetype/liberation/LiberationMono*.ttf; do
   [ -e "$font" ] && ln -sfn "$font" "$fonts/$(basename "$font")"
 done
 export WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR="$(wine_path "$fonts")"
