@@ -10,7 +10,7 @@ if [ "$#" -ne 3 ]; then
   echo "usage: $0 SETUP.exe ARCHIVE.zip WORK" >&2
   exit 2
 fi
-setup="$1" archive="$2" work="$3"
+setup="$(realpath "$1")" archive="$(realpath "$2")" work="$3"
 wine="$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)"
 wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 rm -rf "$work"
