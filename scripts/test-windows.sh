@@ -1,63 +1,92 @@
 #!/usr/bin/env bash
-# Cross-builds the core, the Windows back ends and the core tests with mingw-w64 and runs the
-# tests headless under Wine. The window is not cross-built: Debian ships no Qt for mingw; nor
-# is ravuve-cli, whose CLI11 and nlohmann-json Debian ships for the host only.
-# Needs the packages of scripts/install-deps.sh --windows. Builds in build/windows/.
+# Cross-builds the whole project for Windows with mingw-w64 and Qt for Windows (built from
+# Debian's source by scripts/build-qt-mingw.sh, or taken from its cache), and tests it under
+# Wine, headless:
+#   - every test program of the build (the core's, the Windows back ends', the window's, the
+#     bench's, the CLI's), on Qt's offscreen platform;
+#   - ravuve-bench.exe --screenshots, which writes the tour's pictures;
+#   - the installer and the portable archive (scripts/package-windows.sh): unsigned, installed
+#     silently into a fresh Wine prefix, run and uninstalled (packaging/windows/InstallerTest.sh);
+#   - signing with a throwaway certificate (packaging/windows/SigningTest.sh).
+# Ends with the line "Wine: N passed, N failed". Needs the packages of
+# scripts/install-deps.sh --windows. Builds in build/windows/.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-out="$root/build/windows"
-prefix="$out/prefix"
-toolchain="$root/cmake/toolchain-mingw64.cmake"
+source "$(dirname "$0")/windows-env.sh"
+app="$out/app"
 
-# The test programs that run under Wine: the core folders on the simulated devices, and the
-# Windows back ends with nothing attached.
-tests=(link_tests hid_tests device_tests sim_tests upgrade_tests platform_tests trace_tests)
+cmake_windows "$app" -DCMAKE_BUILD_TYPE=Debug -DRAVUVE_BUILD_TESTS=ON -DRAVUVE_BUILD_E2E=OFF
+cmake --build "$app"
 
-wine="$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)"
-wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
-export WINEPREFIX="$out/wineprefix" WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko installer dialogs: nothing here needs .NET or a browser engine.
-export WINEDLLOVERRIDES="mscoree=;mshtml="
-# Wine's first start sets the prefix up, which is slow: once per build tree. The build runs
-# its generator tools through Wine as well, in the same prefix.
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$out"
-  "$wine" wineboot --init > /dev/null 2>&1
-  "$wineserver" --wait
-fi
+# Wine hands no QT_* variable to a Windows program (a Linux desktop's would not fit it); the
+# WINEQT_* ones reach it as QT_*. Qt's offscreen platform on Windows takes its fonts from one
+# folder: the sans-serif and monospaced fonts the Linux tests see. Without a serif font there,
+# a family it does not have falls back to a sans-serif one, as on Windows.
+fonts="$out/fonts"
+rm -rf "$fonts"
+mkdir -p "$fonts"
+for font in /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf /usr/share/fonts/truetype/liberation/LiberationSans*.ttf \
+            /usr/share/fonts/truetype/liberation/LiberationMono*.ttf; do
+  [ -e "$font" ] && ln -sfn "$font" "$fonts/$(basename "$font")"
+done
+export WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR="$(wine_path "$fonts")"
 
-# GoogleTest for the target, from the sources Debian ships; built once per build tree.
-if [ ! -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
-  cmake -S /usr/src/googletest -B "$out/googletest" -G Ninja -Wno-dev \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
-  cmake --build "$out/googletest"
-  cmake --install "$out/googletest" > /dev/null
-fi
-# Boost is header-only; the target sees its headers, and only those, through the prefix.
-mkdir -p "$prefix/include"
-ln -sfn /usr/include/boost "$prefix/include/boost"
-
-cmake -S "$root" -B "$out/core" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DRAVUVE_MINGW_PREFIX="$prefix" \
-  -DCMAKE_BUILD_TYPE=Debug -DRAVUVE_BUILD_UI=OFF -DRAVUVE_BUILD_CLI=OFF
-cmake --build "$out/core" --target "${tests[@]}"
+passed=0
+failed=0
+verdict() {
+  if [ "$1" = passed ]; then
+    passed=$((passed + 1))
+  else
+    echo "== $2 did not pass"
+    failed=$((failed + 1))
+  fi
+}
 
 # A program that Wine stops (an unimplemented function, an unhandled exception) may still
 # exit with 0, so a run counts as passed only when GoogleTest reached its closing verdict.
-passed=0
-failed=0
-for test in "${tests[@]}"; do
-  echo "== $test.exe (Wine)"
-  log="$out/core/tests/$test.log"
+for test in "$app"/tests/*_tests.exe; do
+  name="$(basename "$test")"
+  echo "== $name (Wine)"
+  log="${test%.exe}.log"
   status=0
-  "$wine" "$out/core/tests/$test.exe" 2>&1 | tee "$log" || status=$?
+  "$wine" "$test" 2>&1 | tee "$log" || status=$?
   if [ "$status" -eq 0 ] && grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"; then
-    passed=$((passed + 1))
+    verdict passed "$name"
   else
-    echo "== $test.exe did not pass"
-    failed=$((failed + 1))
+    verdict failed "$name"
   fi
 done
+
+echo "== ravuve-bench.exe --screenshots (Wine)"
+screenshots="$out/screenshots"
+rm -rf "$screenshots"
+status=0
+"$wine" "$app/tools/bench/ravuve-bench.exe" --screenshots "$(wine_path "$screenshots")" 2>&1 || status=$?
+shots=0
+for shot in readers-tab k17-tab bench-devices bench-osdp-bus bench-firmware bench-faults; do
+  [ -s "$screenshots/$shot.png" ] && shots=$((shots + 1))
+done
+echo "$shots pictures in $screenshots"
+if [ "$status" -eq 0 ] && [ "$shots" -eq 6 ]; then verdict passed screenshots; else verdict failed screenshots; fi
 "$wineserver" --wait
+
+# The installer as shipped: unsigned, as no certificate is given here.
+echo "== the installer (Wine)"
+package="$app/packaging/windows"
+status=0
+env -u RAVUVE_SIGN_PKCS12 bash "$root/scripts/package-windows.sh" "$app" "$package" || status=$?
+if [ "$status" -eq 0 ] && bash "$root/packaging/windows/InstallerTest.sh" \
+     "$package/ravuve-config-1.1-setup.exe" "$package/ravuve-config-1.1-windows-x64.zip" "$out/installer-test"; then
+  verdict passed installer
+else
+  verdict failed installer
+fi
+
+echo "== signing"
+if bash "$root/packaging/windows/SigningTest.sh" "$app" "$package" "$out/signing-test"; then
+  verdict passed signing
+else
+  verdict failed signing
+fi
+
 echo "Wine: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
