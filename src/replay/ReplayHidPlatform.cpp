@@ -30,9 +30,11 @@ bool ReplayHidPlatform::StallsFeatureReports(const ReplayScript::Device& node)
 {
     if (node.VendorCollection || node.DeviceKey.empty())
         return false;
+    // Asking for the devices may change the list `node` lives in.
+    const std::string deviceKey = node.DeviceKey;
     const std::vector<ReplayScript::Device>& present = Script.Devices(TraceLink::K17);
     return std::any_of(present.begin(), present.end(), [&](const ReplayScript::Device& other) {
-        return other.DeviceKey == node.DeviceKey && other.VendorCollection;
+        return other.DeviceKey == deviceKey && other.VendorCollection;
     });
 }
 

@@ -37,7 +37,8 @@ class Clock;
 // the replay's time reaches theirs: the replay's time is the clock's, shifted so that the trace
 // begins when the replay does. The device lines that follow one in force, each within a
 // listing's span of the one before, come into force with it: they are what one listing showed,
-// written a few milliseconds apart where the system is slow (a K17's two nodes). Masked credential bytes are handed out as fixed stand-in digits
+// written a few milliseconds apart where the system is slow (a K17's two nodes).
+// Masked credential bytes are handed out as fixed stand-in digits
 // ("12345678", in characters), their frames' CRC made good again where the recorded one held.
 // A trace without device lines (one from before them) has its devices there from the start.
 class ReplayScript {
