@@ -26,6 +26,18 @@ const ReplayScript::Device* ReplayHidPlatform::LiveDevice(Handle device)
     return nullptr;
 }
 
+bool ReplayHidPlatform::StallsFeatureReports(const ReplayScript::Device& node)
+{
+    if (node.VendorCollection || node.DeviceKey.empty())
+        return false;
+    // Asking for the devices may change the list `node` lives in.
+    const std::string deviceKey = node.DeviceKey;
+    const std::vector<ReplayScript::Device>& present = Script.Devices(TraceLink::K17);
+    return std::any_of(present.begin(), present.end(), [&](const ReplayScript::Device& other) {
+        return other.DeviceKey == deviceKey && other.VendorCollection;
+    });
+}
+
 std::vector<HidNode> ReplayHidPlatform::ListHidNodes()
 {
     std::vector<HidNode> nodes;
@@ -58,7 +70,8 @@ bool ReplayHidPlatform::GetAttributes(Handle device, uint16_t& vendorId, uint16_
 
 bool ReplayHidPlatform::SetFeature(Handle device, const uint8_t* report, size_t length)
 {
-    if (LiveDevice(device) == nullptr || length < kFrameAt + kLengthBytes)
+    const ReplayScript::Device* node = LiveDevice(device);
+    if (node == nullptr || StallsFeatureReports(*node) || length < kFrameAt + kLengthBytes)
         return false;
     const size_t frame = std::min<size_t>(byteorder::ReadLe16(report + kFrameAt), length - kFrameAt);
     Script.Request(TraceLink::K17, report + kFrameAt, frame);
@@ -67,7 +80,8 @@ bool ReplayHidPlatform::SetFeature(Handle device, const uint8_t* report, size_t 
 
 bool ReplayHidPlatform::GetFeature(Handle device, uint8_t* report, size_t length)
 {
-    if (LiveDevice(device) == nullptr || length <= kFrameAt)
+    const ReplayScript::Device* node = LiveDevice(device);
+    if (node == nullptr || StallsFeatureReports(*node) || length <= kFrameAt)
         return false;
     const std::optional<ReplayScript::Reply> reply = Script.NextReply(TraceLink::K17);
     if (!reply || reply->Empty)

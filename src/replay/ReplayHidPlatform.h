@@ -11,7 +11,8 @@
 // there at the time, with their devices and collections (one node or two) and their recorded
 // attributes (the K17's IDs where none were recorded); a feature report set is a request to the
 // script, one got takes the next recorded reply. A get with no reply to take fails, as a get
-// the device does not answer does.
+// the device does not answer does. A K17 of two nodes takes feature reports on its vendor node
+// only: the other, its keyboard interface, stalls them, as the kernel shows it.
 class ReplayHidPlatform : public HidPlatform {
 public:
     // `vendorId`, `productId`: what a node without recorded attributes reports.
@@ -29,6 +30,8 @@ public:
 
 private:
     const ReplayScript::Device* LiveDevice(Handle device);
+    // A node without the vendor collection of a device that has a node with it.
+    bool StallsFeatureReports(const ReplayScript::Device& node);
 
     ReplayScript& Script;
     uint16_t VendorId;

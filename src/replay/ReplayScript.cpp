@@ -172,11 +172,19 @@ void ReplayScript::Apply(LinkState& state, const TraceRecord& record)
 
 void ReplayScript::PassDeviceLines(LinkState& state, std::optional<uint64_t> untilMs)
 {
+    std::optional<uint64_t> lastDeviceLineMs;
     while (state.Next < state.Records.size()) {
         const TraceRecord& record = At(state, state.Next);
-        if (record.What == TraceRecord::Kind::Frame || (untilMs && record.UnixMs > *untilMs))
+        if (record.What == TraceRecord::Kind::Frame)
+            return;
+        const bool due = !untilMs || record.UnixMs <= *untilMs;
+        const bool sameListing = record.What == TraceRecord::Kind::Device && lastDeviceLineMs &&
+                                 record.UnixMs <= *lastDeviceLineMs + kListingSpanMs;
+        if (!due && !sameListing)
             return;
         Apply(state, record);
+        if (record.What == TraceRecord::Kind::Device)
+            lastDeviceLineMs = record.UnixMs;
         ++state.Next;
     }
 }

@@ -35,7 +35,10 @@ class Clock;
 //
 // Device lines come into force in their order, and while the tool waits between requests, once
 // the replay's time reaches theirs: the replay's time is the clock's, shifted so that the trace
-// begins when the replay does. Masked credential bytes are handed out as fixed stand-in digits
+// begins when the replay does. The device lines that follow one in force, each within a
+// listing's span of the one before, come into force with it: they are what one listing showed,
+// written a few milliseconds apart where the system is slow (a K17's two nodes).
+// Masked credential bytes are handed out as fixed stand-in digits
 // ("12345678", in characters), their frames' CRC made good again where the recorded one held.
 // A trace without device lines (one from before them) has its devices there from the start.
 class ReplayScript {
@@ -44,6 +47,9 @@ public:
     static constexpr std::array<uint8_t, 8> kStandIn = {'1', '2', '3', '4', '5', '6', '7', '8'};
     // How many recorded requests ahead a differing request is sought.
     static constexpr size_t kResyncReach = 64;
+    // The longest time between two device lines of one listing: far less than a device takes
+    // to leave the bus and come back, far more than writing a listing's lines takes.
+    static constexpr uint64_t kListingSpanMs = 50;
 
     struct Device {
         std::string Path;

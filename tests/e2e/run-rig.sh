@@ -9,7 +9,8 @@
 #
 # Environment: E2E_FILTER, a GoogleTest filter for the guest's programs (default all);
 # E2E_TIMEOUT, seconds the guest may run (default 600). RUN_DIR keeps console.log (the
-# guest's console), bridge.log and qemu.log.
+# guest's console), bridge.log and qemu.log, and in traces/ the traces the guest recorded
+# (NAME.trace, from between its console lines "E2E-TRACE-BEGIN NAME" and "E2E-TRACE-END").
 set -uo pipefail
 if [ $# -ne 4 ]; then
   echo "usage: $0 BRIDGE GUEST_DIR SCENARIO RUN_DIR" >&2
@@ -65,6 +66,11 @@ elapsed=$(( $(date +%s) - started ))
 # The serial console ends its lines with CR LF.
 console="$run/console.txt"
 tr -d '\r' < "$run/console.log" > "$console" 2>/dev/null
+mkdir -p "$run/traces"
+awk -v folder="$run/traces" '
+  /^E2E-TRACE-BEGIN [a-z0-9-]+$/ { file = folder "/" $2 ".trace"; printf "" > file; next }
+  /^E2E-TRACE-END$/ { close(file); file = ""; next }
+  file != "" { print > file }' "$console" 2>/dev/null
 failed=0
 if [ "$qemu_status" -ne 0 ]; then
   echo "run-rig.sh: QEMU ended with status $qemu_status (124: the guest ran past ${limit} s)"

@@ -1,6 +1,7 @@
 // The traces of real situations, played again through ravuve-cli on the virtual clock: each
 // plays without a difference; a trace whose reply was changed is told at the line where the
 // tool's requests part from it.
+#include "KernelSituations.h"
 #include "ReplayRig.h"
 #include "Situations.h"
 
@@ -8,6 +9,8 @@
 #include "frame/Crc16.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -29,6 +32,57 @@ INSTANTIATE_TEST_SUITE_P(Traces, Replayed, testing::ValuesIn(Situations()),
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// The traces recorded through a real kernel: those of tests/replay/traces, or of the folder
+// RAVUVE_KERNEL_TRACES names (the end-to-end rig's fresh recording, which its test plays).
+std::string KernelTracePath(const char* name)
+{
+    const char* fresh = std::getenv("RAVUVE_KERNEL_TRACES");
+    const std::string folder = fresh != nullptr && *fresh != '\0' ? fresh : RAVUVE_REPLAY_TRACES;
+    return folder + "/" + name + ".trace";
+}
+
+class ReplayedFromTheKernel : public testing::TestWithParam<KernelSituation> {};
+
+TEST_P(ReplayedFromTheKernel, WithoutADifference)
+{
+    const KernelSituation& situation = GetParam();
+    const ReplayRun run = Replay(ReadTrace(KernelTracePath(situation.Name)), situation.Arguments);
+    EXPECT_EQ(run.FirstDifference(), "");
+    EXPECT_EQ(run.ExitCode, situation.ExitCode) << run.Out << run.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelTraces, ReplayedFromTheKernel, testing::ValuesIn(KernelSituations()),
+                         [](const testing::TestParamInfo<KernelSituation>& info) {
+                             std::string name = info.param.Name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The K17 of two nodes, as the kernel listed them: its keyboard node stalls the feature
+// reports that its vendor node takes, so that a tool that took either node for the reader
+// would fail on the replay as it failed on the device.
+TEST(Replay, TheKeyboardNodeOfAK17OfTwoNodesStallsFeatureReports)
+{
+    ReplayInstallation installation(ReadTrace(KernelTracePath("kernel-k17-two-nodes")));
+    HidPlatform& hid = installation.Hid();
+    const std::vector<HidNode> nodes = hid.ListHidNodes();
+    ASSERT_EQ(nodes.size(), 2u);
+    ASSERT_EQ(nodes[0].Device, nodes[1].Device);
+    ASSERT_FALSE(nodes[0].VendorCollection);
+    ASSERT_TRUE(nodes[1].VendorCollection);
+    // The identity request 'M' in report 'A'.
+    uint8_t report[64] = {0x41, 0x05, 0x00, 0x4D, 0xA1, 0xF4};
+    const HidPlatform::Handle keyboard = hid.OpenPath(nodes[0].Path);
+    ASSERT_NE(keyboard, HidPlatform::kNoHandle);
+    EXPECT_FALSE(hid.SetFeature(keyboard, report, sizeof report));
+    EXPECT_FALSE(hid.GetFeature(keyboard, report, sizeof report));
+    const HidPlatform::Handle vendor = hid.OpenPath(nodes[1].Path);
+    ASSERT_NE(vendor, HidPlatform::kNoHandle);
+    EXPECT_TRUE(hid.SetFeature(vendor, report, sizeof report));
+    EXPECT_TRUE(hid.GetFeature(vendor, report, sizeof report));
+    EXPECT_EQ(report[3], 0xCD) << "the identity's reply";
+}
 
 // The credentials of a masked trace are played as the stand-in digits, in frames whose CRC holds.
 TEST(Replay, MaskedCardNumbersArePlayedAsStandInDigits)
