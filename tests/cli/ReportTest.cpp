@@ -116,7 +116,10 @@ TEST_F(Report, NeverWritesThroughALink)
 {
     const std::string target = Directory.Path("elsewhere");
     TempDirectory::Put(target, "kept");
-    std::filesystem::create_symlink(target, Page);
+    std::error_code refused;
+    std::filesystem::create_symlink(target, Page, refused);
+    if (refused)
+        GTEST_SKIP() << "this system makes no symbolic link here: " << refused.message();
     EXPECT_EQ(Run({}), 1);
     EXPECT_EQ(TempDirectory::Content(target), "kept");
     // Replacing replaces the link, and the file it named stays as it was.

@@ -123,25 +123,41 @@ TEST(Trace, IsWrittenToTheFileItNames)
 struct UnopenedCase {
     const char* Path;
     bool Writable;
-    const char* Message;
+    // The system's reason, as the C library words it; nullptr where the stream alone failed.
+    const char* Reason;
 };
+
+// The message of a trace that cannot be begun: the file and the system's reason. Windows words
+// its reasons itself, so there only a reason's presence is checked.
+void ExpectTraceMessage(const std::string& message, const UnopenedCase& row)
+{
+    const std::string file = std::string("cannot write the trace file ") + row.Path;
+#ifdef _WIN32
+    if (row.Reason != nullptr) {
+        EXPECT_TRUE(message.starts_with(file + ": ") && message.size() > file.size() + 2) << message;
+        return;
+    }
+#endif
+    EXPECT_EQ(message, row.Reason == nullptr ? file : file + ": " + row.Reason);
+}
 
 // A trace that cannot be begun stops the run before any device, with the error object JSON
 // promises.
 TEST(Trace, ThatCannotBeBegunStopsTheRunWithItsErrorObject)
 {
-    for (const UnopenedCase& row : {UnopenedCase{"/dev/full", true, "cannot write the trace file /dev/full: No space left on device"},
-                                    UnopenedCase{"/no/such/dir/fault.trace", true,
-                                                 "cannot write the trace file /no/such/dir/fault.trace: No such file or "
-                                                 "directory"},
-                                    UnopenedCase{"fault.trace", false, "cannot write the trace file fault.trace"}}) {
+    for (const UnopenedCase& row : {UnopenedCase{"/dev/full", true, "No space left on device"},
+                                    UnopenedCase{"/no/such/dir/fault.trace", true, "No such file or directory"},
+                                    UnopenedCase{"fault.trace", false, nullptr}}) {
         CliRig rig;
         rig.TraceWritable = row.Writable;
         const std::vector<std::string> arguments = {"--json", "--trace", row.Path, "readers"};
         EXPECT_EQ(row.Writable ? RunOnFiles(rig, arguments) : rig.Run(arguments), 1) << row.Path;
-        EXPECT_EQ(rig.Err.str(), std::string("ravuve-cli: ") + row.Message + "\n");
-        EXPECT_EQ(rig.Json(), (nlohmann::json{{"command", "readers"},
-                                              {"error", {{"exit", 1}, {"kind", "failed"}, {"message", row.Message}}}}));
+        const nlohmann::json document = rig.Json();
+        const std::string message = document["error"]["message"].get<std::string>();
+        ExpectTraceMessage(message, row);
+        EXPECT_EQ(rig.Err.str(), "ravuve-cli: " + message + "\n");
+        EXPECT_EQ(document, (nlohmann::json{{"command", "readers"},
+                                            {"error", {{"exit", 1}, {"kind", "failed"}, {"message", message}}}}));
         EXPECT_EQ(rig.Manager().NoOpCount(), 0) << row.Path;
     }
 }

@@ -70,10 +70,19 @@ TracedRun WatchWhileCredentialsComeIn(const std::vector<std::string>& traceOptio
     return {TempDirectory::Content(path), static_cast<mode_t>(status.st_mode & 0777)};
 }
 
+// The trace is its owner's alone. Windows has no such mode bits: there the file has its folder's
+// access, and its share mode keeps other writers out.
+void ExpectOwnerOnly([[maybe_unused]] mode_t mode)
+{
+#ifndef _WIN32
+    EXPECT_EQ(mode, 0600);
+#endif
+}
+
 TEST(TraceCredentials, AreMaskedByDefault)
 {
     const TracedRun run = WatchWhileCredentialsComeIn({});
-    EXPECT_EQ(run.Mode, 0600);
+    ExpectOwnerOnly(run.Mode);
     EXPECT_NE(run.Trace.find(std::string("\n") + TraceFile::kCredentialsMasked + "\n"), std::string::npos);
     // The three events are there, their credential bytes masked.
     EXPECT_NE(run.Trace.find("65:e ok 19 13 00 65 E9 03 3F 00 00 00 ** ** ** ** ** ** ** ** "), std::string::npos)
@@ -88,7 +97,7 @@ TEST(TraceCredentials, AreMaskedByDefault)
 TEST(TraceCredentials, AreWrittenInFullOnlyWhenAskedFor)
 {
     const TracedRun run = WatchWhileCredentialsComeIn({"--trace-credentials"});
-    EXPECT_EQ(run.Mode, 0600);
+    ExpectOwnerOnly(run.Mode);
     EXPECT_NE(run.Trace.find(std::string("\n") + TraceFile::kCredentialsInFull + "\n"), std::string::npos);
     EXPECT_NE(run.Trace.find(InTrace(kCard)), std::string::npos) << run.Trace;
     EXPECT_NE(run.Trace.find(InTrace(kPhone)), std::string::npos) << run.Trace;
