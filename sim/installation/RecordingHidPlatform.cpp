@@ -12,18 +12,9 @@ constexpr size_t kLengthFieldSize = 2;
 
 }  // namespace
 
-std::vector<HidNode> RecordingHidPlatform::ListHidNodes() { return Inner.ListHidNodes(); }
-
-HidPlatform::Handle RecordingHidPlatform::OpenPath(const std::string& path) { return Inner.OpenPath(path); }
-
-bool RecordingHidPlatform::GetAttributes(Handle device, uint16_t& vendorId, uint16_t& productId)
-{
-    return Inner.GetAttributes(device, vendorId, productId);
-}
-
 bool RecordingHidPlatform::SetFeature(Handle device, const uint8_t* report, size_t length)
 {
-    const bool done = Inner.SetFeature(device, report, length);
+    const bool done = ForwardingHidPlatform::SetFeature(device, report, length);
     if (done)
         TraceReport(TraceSet::kToDevice, device, report, length);
     return done;
@@ -31,13 +22,11 @@ bool RecordingHidPlatform::SetFeature(Handle device, const uint8_t* report, size
 
 bool RecordingHidPlatform::GetFeature(Handle device, uint8_t* report, size_t length)
 {
-    const bool done = Inner.GetFeature(device, report, length);
+    const bool done = ForwardingHidPlatform::GetFeature(device, report, length);
     if (done)
         TraceReport(TraceSet::kFromDevice, device, report, length);
     return done;
 }
-
-void RecordingHidPlatform::ClosePath(Handle device) { Inner.ClosePath(device); }
 
 void RecordingHidPlatform::TraceReport(int32_t direction, Handle device, const uint8_t* report, size_t length)
 {

@@ -8,7 +8,7 @@ using namespace devicetrace;
 
 std::vector<std::string> TracedBulkPlatform::ListInterfacePaths(const UsbGuid& interfaceClass)
 {
-    std::vector<std::string> paths = Platform.ListInterfacePaths(interfaceClass);
+    std::vector<std::string> paths = ForwardingBulkPlatform::ListInterfacePaths(interfaceClass);
     const std::set<std::string> now(paths.begin(), paths.end());
     for (const std::string& path : Listed) {
         if (!now.contains(path))
@@ -25,7 +25,7 @@ std::vector<std::string> TracedBulkPlatform::ListInterfacePaths(const UsbGuid& i
 
 BulkPlatform::Handle TracedBulkPlatform::OpenPath(const std::string& path)
 {
-    const Handle file = Platform.OpenPath(path);
+    const Handle file = ForwardingBulkPlatform::OpenPath(path);
     if (file != kNoHandle)
         FilePaths[file] = path;
     return file;
@@ -34,12 +34,12 @@ BulkPlatform::Handle TracedBulkPlatform::OpenPath(const std::string& path)
 void TracedBulkPlatform::ClosePath(Handle file)
 {
     FilePaths.erase(file);
-    Platform.ClosePath(file);
+    ForwardingBulkPlatform::ClosePath(file);
 }
 
 BulkPlatform::Handle TracedBulkPlatform::InitializeUsb(Handle file)
 {
-    const Handle usb = Platform.InitializeUsb(file);
+    const Handle usb = ForwardingBulkPlatform::InitializeUsb(file);
     if (usb != kNoHandle && FilePaths.contains(file))
         UsbPaths[usb] = FilePaths[file];
     return usb;
@@ -48,13 +48,13 @@ BulkPlatform::Handle TracedBulkPlatform::InitializeUsb(Handle file)
 void TracedBulkPlatform::FreeUsb(Handle usb)
 {
     UsbPaths.erase(usb);
-    Platform.FreeUsb(usb);
+    ForwardingBulkPlatform::FreeUsb(usb);
 }
 
 bool TracedBulkPlatform::GetDescriptor(Handle usb, uint8_t type, uint8_t index, uint16_t language, uint8_t* buffer,
                                        size_t capacity, size_t& count)
 {
-    const bool read = Platform.GetDescriptor(usb, type, index, language, buffer, capacity, count);
+    const bool read = ForwardingBulkPlatform::GetDescriptor(usb, type, index, language, buffer, capacity, count);
     const auto path = UsbPaths.find(usb);
     if (read && path != UsbPaths.end()) {
         const size_t held = std::min(count, capacity);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/BulkPlatform.h"
+#include "link/ForwardingBulkPlatform.h"
 #include "trace/DeviceTrace.h"
 
 #include <map>
@@ -12,10 +12,10 @@
 // operation on unchanged: a path that a listing shows for the first time ("present PATH"), one
 // it no longer shows ("gone PATH"), and every descriptor read ("descriptor PATH TYPE INDEX
 // LANGUAGE COUNT BYTES…"), which holds the serial number. The frames themselves the link traces.
-class TracedBulkPlatform : public BulkPlatform {
+class TracedBulkPlatform : public ForwardingBulkPlatform {
 public:
     // Both must outlive this platform.
-    TracedBulkPlatform(BulkPlatform& platform, DeviceTrace& trace) : Platform(platform), Trace(trace) {}
+    TracedBulkPlatform(BulkPlatform& platform, DeviceTrace& trace) : ForwardingBulkPlatform(platform), Trace(trace) {}
 
     std::vector<std::string> ListInterfacePaths(const UsbGuid& interfaceClass) override;
     Handle OpenPath(const std::string& path) override;
@@ -24,29 +24,8 @@ public:
     void FreeUsb(Handle usb) override;
     bool GetDescriptor(Handle usb, uint8_t type, uint8_t index, uint16_t language, uint8_t* buffer, size_t capacity,
                        size_t& count) override;
-    bool QueryInterfaceSettings(Handle usb, uint8_t alternateSetting, uint8_t& endpointCount) override
-    {
-        return Platform.QueryInterfaceSettings(usb, alternateSetting, endpointCount);
-    }
-    bool QueryPipe(Handle usb, uint8_t alternateSetting, uint8_t pipeIndex, PipeInfo& pipe) override
-    {
-        return Platform.QueryPipe(usb, alternateSetting, pipeIndex, pipe);
-    }
-    bool SetPipeTimeout(Handle usb, uint8_t pipeId, uint32_t milliseconds) override
-    {
-        return Platform.SetPipeTimeout(usb, pipeId, milliseconds);
-    }
-    bool WritePipe(Handle usb, uint8_t pipeId, const uint8_t* bytes, size_t count, size_t& written) override
-    {
-        return Platform.WritePipe(usb, pipeId, bytes, count, written);
-    }
-    bool ReadPipe(Handle usb, uint8_t pipeId, uint8_t* buffer, size_t capacity, size_t& received) override
-    {
-        return Platform.ReadPipe(usb, pipeId, buffer, capacity, received);
-    }
 
 private:
-    BulkPlatform& Platform;
     DeviceTrace& Trace;
     // The paths the last listing showed.
     std::set<std::string> Listed;

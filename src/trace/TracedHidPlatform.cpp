@@ -6,7 +6,7 @@ using namespace devicetrace;
 
 std::vector<HidNode> TracedHidPlatform::ListHidNodes()
 {
-    std::vector<HidNode> nodes = Platform.ListHidNodes();
+    std::vector<HidNode> nodes = ForwardingHidPlatform::ListHidNodes();
     std::map<std::string, std::string> now;
     for (const HidNode& node : nodes)
         now[node.Path] = std::string(kPresent) + ' ' + EscapeField(node.Path) + ' ' + EscapeField(node.Device) + ' ' +
@@ -26,7 +26,7 @@ std::vector<HidNode> TracedHidPlatform::ListHidNodes()
 
 HidPlatform::Handle TracedHidPlatform::OpenPath(const std::string& path)
 {
-    const Handle device = Platform.OpenPath(path);
+    const Handle device = ForwardingHidPlatform::OpenPath(path);
     if (device != kNoHandle)
         Paths[device] = path;
     return device;
@@ -34,7 +34,7 @@ HidPlatform::Handle TracedHidPlatform::OpenPath(const std::string& path)
 
 bool TracedHidPlatform::GetAttributes(Handle device, uint16_t& vendorId, uint16_t& productId)
 {
-    const bool read = Platform.GetAttributes(device, vendorId, productId);
+    const bool read = ForwardingHidPlatform::GetAttributes(device, vendorId, productId);
     const auto path = Paths.find(device);
     if (read && path != Paths.end()) {
         char ids[16];
@@ -48,5 +48,5 @@ bool TracedHidPlatform::GetAttributes(Handle device, uint16_t& vendorId, uint16_
 void TracedHidPlatform::ClosePath(Handle device)
 {
     Paths.erase(device);
-    Platform.ClosePath(device);
+    ForwardingHidPlatform::ClosePath(device);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hid/HidPlatform.h"
+#include "hid/ForwardingHidPlatform.h"
 #include "trace/DeviceTrace.h"
 
 #include <map>
@@ -12,26 +12,17 @@
 // belongs to and its collection ("present PATH DEVICE vendor|other"), so that the USB layout of
 // a K17 (one node or two) is there; a node it no longer shows ("gone PATH"); and the attributes
 // of an opened node ("attributes PATH VENDOR PRODUCT", hexadecimal).
-class TracedHidPlatform : public HidPlatform {
+class TracedHidPlatform : public ForwardingHidPlatform {
 public:
     // Both must outlive this platform.
-    TracedHidPlatform(HidPlatform& platform, DeviceTrace& trace) : Platform(platform), Trace(trace) {}
+    TracedHidPlatform(HidPlatform& platform, DeviceTrace& trace) : ForwardingHidPlatform(platform), Trace(trace) {}
 
     std::vector<HidNode> ListHidNodes() override;
     Handle OpenPath(const std::string& path) override;
     bool GetAttributes(Handle device, uint16_t& vendorId, uint16_t& productId) override;
-    bool SetFeature(Handle device, const uint8_t* report, size_t length) override
-    {
-        return Platform.SetFeature(device, report, length);
-    }
-    bool GetFeature(Handle device, uint8_t* report, size_t length) override
-    {
-        return Platform.GetFeature(device, report, length);
-    }
     void ClosePath(Handle device) override;
 
 private:
-    HidPlatform& Platform;
     DeviceTrace& Trace;
     // The nodes the last listing showed, by path: the text of their line.
     std::map<std::string, std::string> Listed;
