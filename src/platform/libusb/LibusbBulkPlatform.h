@@ -21,6 +21,11 @@ struct libusb_device_handle;
 // path claims the device's vendor-specific interface, detaching a kernel driver bound to it,
 // so that another program is refused; paths this program holds are refused through HeldPaths
 // whatever the system says. Without USB (no usbfs, libusb cannot start) nothing is listed.
+//
+// Where libusb reports hotplug events, the bus is listed again only after an event of a
+// matching device came (handled without waiting at each listing, on the caller's thread); until
+// then the last listing's paths stand. libusb's own device list changes only with those events,
+// so the answer is the same as a listing's. Without hotplug every listing reads the bus.
 class LibusbBulkPlatform : public BulkPlatform {
 public:
     // Control transfers (descriptor reads) wait at most so long; a working device answers them
@@ -106,6 +111,10 @@ private:
     };
 
     bool Matches(libusb_device* device) const;
+    // Registers for the arrival and departure of matching devices, where libusb can tell.
+    void WatchHotplug();
+    // The paths of the matching devices on libusb's device list, in its order.
+    std::vector<std::string> ListOnBus() const;
     // The open device behind a USB handle, or nullptr.
     OpenFile* FileOf(Handle usb);
     // Runs `use` on the claimed interface's descriptor of `alternateSetting`; false when there
@@ -123,6 +132,12 @@ private:
     uint16_t ProductId;
     std::unique_ptr<PermissionNotice> Notice;
     libusb_context* Context = nullptr;
+    // Whether a hotplug callback is registered, and its handle.
+    bool WatchingHotplug = false;
+    int HotplugCallback = 0;
+    // A matching device came or went since ListedPaths were listed (or nothing was listed yet).
+    bool BusChanged = true;
+    std::vector<std::string> ListedPaths;
     DeviceCalls Calls;
     HandleTable<OpenFile> Files;
     HandleTable<OpenUsb> Usbs;
