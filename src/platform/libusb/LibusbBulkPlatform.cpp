@@ -168,6 +168,22 @@ void LibusbBulkPlatform::WatchHotplug()
                                                        ProductId, LIBUSB_HOTPLUG_MATCH_ANY, changed, this,
                                                        &HotplugCallback)
         == LIBUSB_SUCCESS;
+    if (!WatchingHotplug)
+        return;
+    const libusb_pollfd** descriptors = libusb_get_pollfds(Context);
+    if (descriptors == nullptr)
+        return;
+    for (const libusb_pollfd** descriptor = descriptors; *descriptor != nullptr; ++descriptor)
+        ContextDescriptors.push_back(pollfd{(*descriptor)->fd, (*descriptor)->events, 0});
+    libusb_free_pollfds(descriptors);
+}
+
+bool LibusbBulkPlatform::EventsPending()
+{
+    if (ContextDescriptors.empty())
+        return true;
+    // An error is no proof of silence: libusb then looks itself.
+    return poll(ContextDescriptors.data(), ContextDescriptors.size(), 0) != 0;
 }
 
 bool LibusbBulkPlatform::Matches(libusb_device* device) const
@@ -192,8 +208,10 @@ std::vector<std::string> LibusbBulkPlatform::ListInterfacePaths(const UsbGuid&)
         ListedPaths = ListOnBus();
     } else {
         // Delivers the events libusb's monitor has queued, without waiting for more.
-        timeval noWait{0, 0};
-        libusb_handle_events_timeout_completed(Context, &noWait, nullptr);
+        if (EventsPending()) {
+            timeval noWait{0, 0};
+            libusb_handle_events_timeout_completed(Context, &noWait, nullptr);
+        }
         if (BusChanged) {
             // Cleared first: an event that comes while the bus is listed marks the next listing.
             BusChanged = false;

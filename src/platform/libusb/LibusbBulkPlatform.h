@@ -5,6 +5,7 @@
 #include "platform/PermissionNotice.h"
 
 #include <cstdint>
+#include <poll.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,8 +24,9 @@ struct libusb_device_handle;
 // whatever the system says. Without USB (no usbfs, libusb cannot start) nothing is listed.
 //
 // Where libusb reports hotplug events, the bus is listed again only after an event of a
-// matching device came (handled without waiting at each listing, on the caller's thread); until
-// then the last listing's paths stand. libusb's own device list changes only with those events,
+// matching device came; until then the last listing's paths stand. Each listing looks, without
+// waiting, whether libusb's own descriptors have anything, and only then has libusb handle its
+// events, on the caller's thread. libusb's own device list changes only with those events,
 // so the answer is the same as a listing's. Without hotplug every listing reads the bus.
 class LibusbBulkPlatform : public BulkPlatform {
 public:
@@ -113,6 +115,9 @@ private:
     bool Matches(libusb_device* device) const;
     // Registers for the arrival and departure of matching devices, where libusb can tell.
     void WatchHotplug();
+    // Whether libusb may have events to handle: one of its descriptors of the context (its
+    // event signal, its timer) is ready, or they are not known.
+    bool EventsPending();
     // The paths of the matching devices on libusb's device list, in its order.
     std::vector<std::string> ListOnBus() const;
     // The open device behind a USB handle, or nullptr.
@@ -137,6 +142,10 @@ private:
     int HotplugCallback = 0;
     // A matching device came or went since ListedPaths were listed (or nothing was listed yet).
     bool BusChanged = true;
+    // The descriptors libusb's context waits on, as libusb_get_pollfds gave them once the
+    // hotplug callback was registered (they live as long as the context); empty where libusb
+    // does not tell them.
+    std::vector<pollfd> ContextDescriptors;
     std::vector<std::string> ListedPaths;
     DeviceCalls Calls;
     HandleTable<OpenFile> Files;
