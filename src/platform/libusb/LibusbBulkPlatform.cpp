@@ -138,14 +138,52 @@ LibusbBulkPlatform::LibusbBulkPlatform(uint16_t vendorId, uint16_t productId, De
 {
     if (libusb_init(&Context) != LIBUSB_SUCCESS)
         Context = nullptr;
+    else
+        WatchHotplug();
 }
 
 LibusbBulkPlatform::~LibusbBulkPlatform()
 {
     for (Handle file : Files.Handles())
         ClosePath(file);
+    if (WatchingHotplug)
+        libusb_hotplug_deregister_callback(Context, HotplugCallback);
     if (Context != nullptr)
         libusb_exit(Context);
+}
+
+void LibusbBulkPlatform::WatchHotplug()
+{
+    if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0)
+        return;
+    // Called from libusb_handle_events*, on the thread that handles the events: this one.
+    const libusb_hotplug_callback_fn changed = [](libusb_context*, libusb_device*, libusb_hotplug_event,
+                                                  void* platform) {
+        static_cast<LibusbBulkPlatform*>(platform)->BusChanged = true;
+        return 0; // stay registered
+    };
+    const auto events =
+        static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT);
+    WatchingHotplug = libusb_hotplug_register_callback(Context, events, static_cast<libusb_hotplug_flag>(0), VendorId,
+                                                       ProductId, LIBUSB_HOTPLUG_MATCH_ANY, changed, this,
+                                                       &HotplugCallback)
+        == LIBUSB_SUCCESS;
+    if (!WatchingHotplug)
+        return;
+    const libusb_pollfd** descriptors = libusb_get_pollfds(Context);
+    if (descriptors == nullptr)
+        return;
+    for (const libusb_pollfd** descriptor = descriptors; *descriptor != nullptr; ++descriptor)
+        ContextDescriptors.push_back(pollfd{(*descriptor)->fd, (*descriptor)->events, 0});
+    libusb_free_pollfds(descriptors);
+}
+
+bool LibusbBulkPlatform::EventsPending()
+{
+    if (ContextDescriptors.empty())
+        return true;
+    // An error is no proof of silence: libusb then looks itself.
+    return poll(ContextDescriptors.data(), ContextDescriptors.size(), 0) != 0;
 }
 
 bool LibusbBulkPlatform::Matches(libusb_device* device) const
@@ -155,15 +193,34 @@ bool LibusbBulkPlatform::Matches(libusb_device* device) const
         && descriptor.idProduct == ProductId;
 }
 
-std::vector<std::string> LibusbBulkPlatform::ListInterfacePaths(const UsbGuid&)
+std::vector<std::string> LibusbBulkPlatform::ListOnBus() const
 {
     std::vector<std::string> paths;
     for (libusb_device* device : DeviceList(Context))
         if (Matches(device))
             paths.push_back(DevicePath(device));
-    if (Notice)
-        Notice->Present(paths);
     return paths;
+}
+
+std::vector<std::string> LibusbBulkPlatform::ListInterfacePaths(const UsbGuid&)
+{
+    if (!WatchingHotplug) {
+        ListedPaths = ListOnBus();
+    } else {
+        // Delivers the events libusb's monitor has queued, without waiting for more.
+        if (EventsPending()) {
+            timeval noWait{0, 0};
+            libusb_handle_events_timeout_completed(Context, &noWait, nullptr);
+        }
+        if (BusChanged) {
+            // Cleared first: an event that comes while the bus is listed marks the next listing.
+            BusChanged = false;
+            ListedPaths = ListOnBus();
+        }
+    }
+    if (Notice)
+        Notice->Present(ListedPaths);
+    return ListedPaths;
 }
 
 LibusbBulkPlatform::ClaimedDevice LibusbBulkPlatform::ClaimOnBus(const std::string& path)

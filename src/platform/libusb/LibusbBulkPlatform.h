@@ -5,6 +5,7 @@
 #include "platform/PermissionNotice.h"
 
 #include <cstdint>
+#include <poll.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,12 @@ struct libusb_device_handle;
 // path claims the device's vendor-specific interface, detaching a kernel driver bound to it,
 // so that another program is refused; paths this program holds are refused through HeldPaths
 // whatever the system says. Without USB (no usbfs, libusb cannot start) nothing is listed.
+//
+// Where libusb reports hotplug events, the bus is listed again only after an event of a
+// matching device came; until then the last listing's paths stand. Each listing looks, without
+// waiting, whether libusb's own descriptors have anything, and only then has libusb handle its
+// events, on the caller's thread. libusb's own device list changes only with those events,
+// so the answer is the same as a listing's. Without hotplug every listing reads the bus.
 class LibusbBulkPlatform : public BulkPlatform {
 public:
     // Control transfers (descriptor reads) wait at most so long; a working device answers them
@@ -106,6 +113,13 @@ private:
     };
 
     bool Matches(libusb_device* device) const;
+    // Registers for the arrival and departure of matching devices, where libusb can tell.
+    void WatchHotplug();
+    // Whether libusb may have events to handle: one of its descriptors of the context (its
+    // event signal, its timer) is ready, or they are not known.
+    bool EventsPending();
+    // The paths of the matching devices on libusb's device list, in its order.
+    std::vector<std::string> ListOnBus() const;
     // The open device behind a USB handle, or nullptr.
     OpenFile* FileOf(Handle usb);
     // Runs `use` on the claimed interface's descriptor of `alternateSetting`; false when there
@@ -123,6 +137,16 @@ private:
     uint16_t ProductId;
     std::unique_ptr<PermissionNotice> Notice;
     libusb_context* Context = nullptr;
+    // Whether a hotplug callback is registered, and its handle.
+    bool WatchingHotplug = false;
+    int HotplugCallback = 0;
+    // A matching device came or went since ListedPaths were listed (or nothing was listed yet).
+    bool BusChanged = true;
+    // The descriptors libusb's context waits on, as libusb_get_pollfds gave them once the
+    // hotplug callback was registered (they live as long as the context); empty where libusb
+    // does not tell them.
+    std::vector<pollfd> ContextDescriptors;
+    std::vector<std::string> ListedPaths;
     DeviceCalls Calls;
     HandleTable<OpenFile> Files;
     HandleTable<OpenUsb> Usbs;
