@@ -7,6 +7,7 @@
 #include "platform/PermissionNotice.h"
 #include "platform/hidapi/HidapiHidPlatform.h"
 #include "platform/hidapi/HidrawIdFilter.h"
+#include "platform/hidapi/HidrawNodeWatch.h"
 #include "platform/libusb/LibusbBulkPlatform.h"
 #include "sim/VirtualClock.h"
 
@@ -17,6 +18,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -141,6 +144,7 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "ravuve-sysfs-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         Root = std::filesystem::canonical(pattern);
+        std::filesystem::create_directory(Dev());
     }
     void TearDown() override { std::filesystem::remove_all(Root); }
 
@@ -148,8 +152,25 @@ protected:
     // class/hidraw/<node> leads to <hidDevice>/hidraw/<node>, whose `device` leads back up.
     // The HID device's uevent carries the bus and IDs of its name (BBBB:VVVV:PPPP.NNNN), as the
     // kernel writes them. A node already there under that name is replaced at once, as when a
-    // device goes and another comes between two looks.
+    // device goes and another comes between two looks. Then, as the kernel does, its device
+    // node dev/<node> is made (replaced by a rename where it is there).
     void AddNode(const std::string& node, const std::filesystem::path& hidDevice)
+    {
+        AddSysfsNode(node, hidDevice);
+        const std::filesystem::path fresh = Dev() / (node + ".new");
+        std::ofstream{fresh};
+        std::filesystem::rename(fresh, Dev() / node);
+    }
+    // The node's device node goes first, then its sysfs entry, as the kernel removes them.
+    void RemoveNode(const std::string& node)
+    {
+        std::filesystem::remove(Dev() / node);
+        std::filesystem::remove(Root / "class" / "hidraw" / node);
+    }
+    std::filesystem::path Dev() const { return Root / "dev"; }
+
+    // AddNode's sysfs part alone.
+    void AddSysfsNode(const std::string& node, const std::filesystem::path& hidDevice)
     {
         namespace fs = std::filesystem;
         const fs::path nodeDir = Root / hidDevice / "hidraw" / node;
@@ -170,7 +191,6 @@ protected:
         fs::create_directory_symlink(fs::path("../..") / hidDevice / "hidraw" / node, fresh);
         fs::rename(fresh, link);
     }
-    void RemoveNode(const std::string& node) { std::filesystem::remove(Root / "class" / "hidraw" / node); }
 
     std::filesystem::path Root;
 };
@@ -239,6 +259,8 @@ TEST(HidrawIdFilter, ReadsTheIdsOfTheHidIdLine)
 constexpr uint16_t kK17Vendor = 0x1234;
 constexpr uint16_t kK17Product = 0x0017;
 const std::string kUsb = "devices/pci0000:00/0000:00:14.0/usb1";
+// The filter's device-node watch looks at each scan, so that a test sees at once what it did.
+constexpr DescriptorWatch::Looking kPolled = DescriptorWatch::Looking::ByPolling;
 
 class FakeHidraw : public FakeSysfs {
 protected:
@@ -258,7 +280,7 @@ protected:
 
 TEST_F(FakeHidraw, TellsWhetherAnyNodeIsOfTheIds)
 {
-    HidrawIdFilter filter(Root, kK17Vendor, kK17Product);
+    HidrawIdFilter filter(Root, Dev(), kK17Vendor, kK17Product, kPolled);
     EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Unknown) << "no class/hidraw: sysfs cannot tell";
     std::filesystem::create_directories(Root / "class" / "hidraw");
     EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None) << "no node at all";
@@ -271,9 +293,10 @@ TEST_F(FakeHidraw, TellsWhetherAnyNodeIsOfTheIds)
     RemoveNode("hidraw5");
     EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None) << "the K17 unplugged";
 
-    EXPECT_EQ(HidrawIdFilter(Root, 0, 0).Scan(), HidrawIdFilter::Answer::Some) << "IDs 0 match every node";
-    EXPECT_EQ(HidrawIdFilter(Root, 0x046D, 0).Scan(), HidrawIdFilter::Answer::Some);
-    EXPECT_EQ(HidrawIdFilter(Root, 0x046D, 0x0017).Scan(), HidrawIdFilter::Answer::None);
+    EXPECT_EQ(HidrawIdFilter(Root, Dev(), 0, 0, kPolled).Scan(), HidrawIdFilter::Answer::Some)
+        << "IDs 0 match every node";
+    EXPECT_EQ(HidrawIdFilter(Root, Dev(), 0x046D, 0, kPolled).Scan(), HidrawIdFilter::Answer::Some);
+    EXPECT_EQ(HidrawIdFilter(Root, Dev(), 0x046D, 0x0017, kPolled).Scan(), HidrawIdFilter::Answer::None);
 }
 
 TEST_F(FakeHidraw, ANodeWhoseIdsCannotBeReadLeavesItToTheEnumeration)
@@ -281,7 +304,7 @@ TEST_F(FakeHidraw, ANodeWhoseIdsCannotBeReadLeavesItToTheEnumeration)
     AddDesktop();
     // A node whose HID device shows no uevent.
     AddNode("hidraw9", kUsb + "/1-5/1-5:1.0/not-a-hid-name");
-    HidrawIdFilter filter(Root, kK17Vendor, kK17Product);
+    HidrawIdFilter filter(Root, Dev(), kK17Vendor, kK17Product, kPolled);
     EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Unknown);
     AddK17("hidraw4", "hidraw5");
     EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some);
@@ -294,7 +317,7 @@ TEST_F(FakeHidraw, ANodeWhoseIdsCannotBeReadLeavesItToTheEnumeration)
 TEST_F(FakeHidraw, ANodeNameTakenOverByTheK17BetweenTwoScansIsReadAnew)
 {
     AddDesktop();
-    HidrawIdFilter filter(Root, kK17Vendor, kK17Product);
+    HidrawIdFilter filter(Root, Dev(), kK17Vendor, kK17Product, kPolled);
     ASSERT_EQ(filter.Scan(), HidrawIdFilter::Answer::None);
     // The mouse goes and the K17 comes before the next look, under the mouse's node names.
     AddK17("hidraw2", "hidraw3");
@@ -304,6 +327,56 @@ TEST_F(FakeHidraw, ANodeNameTakenOverByTheK17BetweenTwoScansIsReadAnew)
     EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None);
 }
 
+TEST_F(FakeHidraw, AfterNoNodeOfTheIdsSysfsIsReadAgainOnlyWhenAHidrawNodeComesOrGoes)
+{
+    AddDesktop();
+    HidrawIdFilter filter(Root, Dev(), kK17Vendor, kK17Product, kPolled);
+    ASSERT_EQ(filter.Scan(), HidrawIdFilter::Answer::None);
+    // Only the watch's view shows here: a K17 in sysfs whose device nodes nobody has made.
+    AddSysfsNode("hidraw4", kUsb + "/1-4/1-4:1.0/0003:1234:0017.0005");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None) << "no hidraw node came: sysfs is not read";
+    std::ofstream{Dev() / "ttyUSB0"};
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None) << "another device node";
+    std::ofstream{Dev() / "hidraw4"};
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some) << "its node came";
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some) << "while the K17 is there, every scan reads sysfs";
+    RemoveNode("hidraw4");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None);
+    AddK17("hidraw2", "hidraw3");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some) << "nodes replaced under their names";
+    RemoveNode("hidraw2");
+    RemoveNode("hidraw3");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None);
+
+    // The directory goes: the watch can tell no more, and every scan reads sysfs.
+    std::filesystem::remove_all(Dev());
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None);
+    AddSysfsNode("hidraw6", kUsb + "/1-5/1-5:1.0/0003:1234:0017.0009");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some);
+}
+
+TEST_F(FakeHidraw, WithoutADeviceDirectoryToWatchEveryScanReadsSysfs)
+{
+    AddDesktop();
+    HidrawIdFilter filter(Root, Root / "no-dev", kK17Vendor, kK17Product, kPolled);
+    ASSERT_EQ(filter.Scan(), HidrawIdFilter::Answer::None);
+    AddSysfsNode("hidraw4", kUsb + "/1-4/1-4:1.0/0003:1234:0017.0005");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some);
+}
+
+TEST_F(FakeHidraw, OnItsThreadTheWatchTellsOfANodeThatCame)
+{
+    HidrawNodeWatch watch(Dev());
+    EXPECT_FALSE(watch.Changed()) << "nothing came";
+    std::ofstream{Dev() / "hidraw7"};
+    bool changed = false;
+    for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !changed && std::chrono::steady_clock::now() < limit; std::this_thread::yield())
+        changed = watch.Changed();
+    EXPECT_TRUE(changed);
+    EXPECT_FALSE(watch.Changed()) << "told once";
+}
+
 TEST_F(FakeHidraw, WithoutAK17NodeTheListingIsEmptyAndEndsARefusalEpisode)
 {
     AddDesktop();
@@ -311,7 +384,7 @@ TEST_F(FakeHidraw, WithoutAK17NodeTheListingIsEmptyAndEndsARefusalEpisode)
     VirtualClock clock;
     auto notice = std::make_unique<PermissionNotice>("ravuve-config", "VE-K17", UdevRules{"rules", "command"}, clock, out);
     PermissionNotice& told = *notice;
-    HidapiHidPlatform platform(kK17Vendor, kK17Product, std::move(notice), Root);
+    HidapiHidPlatform platform(kK17Vendor, kK17Product, std::move(notice), Root, Dev());
     told.Refused("/dev/hidraw4");
     ASSERT_FALSE(out.str().empty());
     out.str("");

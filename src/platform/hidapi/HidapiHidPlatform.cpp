@@ -81,12 +81,12 @@ std::string DeviceKeyOf([[maybe_unused]] const std::filesystem::path& sysfsRoot,
 } // namespace
 
 HidapiHidPlatform::HidapiHidPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice,
-                                     const std::filesystem::path& sysfsRoot)
+                                     const std::filesystem::path& sysfsRoot, const std::filesystem::path& devRoot)
     : VendorId(vendorId),
       ProductId(productId),
       Notice(std::move(notice)),
       SysfsRoot(sysfsRoot),
-      Candidates(sysfsRoot, vendorId, productId),
+      Candidates(sysfsRoot, devRoot, vendorId, productId),
       IsStarted(StartHidapi())
 {
 }

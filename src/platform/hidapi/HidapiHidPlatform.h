@@ -28,15 +28,17 @@ struct hid_device_;
 // before the open gave the path.
 class HidapiHidPlatform : public HidPlatform {
 public:
-    // Where the system's sysfs is, on Linux.
+    // Where the system's sysfs is, and its device nodes, on Linux.
     static constexpr const char* kSysfsRoot = "/sys";
+    static constexpr const char* kDevRoot = "/dev";
 
     // Lists the interfaces of `vendorId`:`productId` only; 0 for either matches every ID, as
     // hid_enumerate does. `notice`, when given, is told of listed interfaces that may not be
     // opened for lack of permission. `sysfsRoot` is where the listing looks for the hidraw
-    // nodes' IDs and the device keys.
+    // nodes' IDs and the device keys, `devRoot` where it watches the nodes come and go.
     HidapiHidPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice = nullptr,
-                      const std::filesystem::path& sysfsRoot = kSysfsRoot);
+                      const std::filesystem::path& sysfsRoot = kSysfsRoot,
+                      const std::filesystem::path& devRoot = kDevRoot);
     ~HidapiHidPlatform() override;
     HidapiHidPlatform(const HidapiHidPlatform&) = delete;
     HidapiHidPlatform& operator=(const HidapiHidPlatform&) = delete;
@@ -49,7 +51,8 @@ public:
     // or, on Linux, another program has it locked. On Linux a node's device key is
     // its USB device in sysfs (UsbDeviceKey); elsewhere it is left empty. hid_enumerate runs only
     // when sysfs shows a hidraw node of the IDs, or cannot tell (HidrawIdFilter): without one,
-    // the listing is empty at the cost of one directory read.
+    // the listing is empty at the cost of one directory read, and of none while no hidraw node
+    // comes or goes in `devRoot`.
     std::vector<HidNode> ListHidNodes() override;
     // The sysfs directory of the USB device that hidraw node `nodePath` (/dev/hidrawN) hangs off,
     // found under `sysfsRoot` (/sys): class/hidraw/<node>/device resolves to the HID device

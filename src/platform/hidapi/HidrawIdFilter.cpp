@@ -26,8 +26,9 @@ const char* ReadField(const char* from, const char* end, uint32_t& value)
 
 }  // namespace
 
-HidrawIdFilter::HidrawIdFilter(const std::filesystem::path& sysfsRoot, uint16_t vendorId, uint16_t productId)
-    : ClassDir(sysfsRoot / "class" / "hidraw"), VendorId(vendorId), ProductId(productId)
+HidrawIdFilter::HidrawIdFilter(const std::filesystem::path& sysfsRoot, const std::filesystem::path& devRoot,
+                               uint16_t vendorId, uint16_t productId, DescriptorWatch::Looking looking)
+    : ClassDir(sysfsRoot / "class" / "hidraw"), VendorId(vendorId), ProductId(productId), NodeWatch(devRoot, looking)
 {
 }
 
@@ -69,6 +70,16 @@ std::optional<bool> HidrawIdFilter::ReadNode(const std::string& name) const
 }
 
 HidrawIdFilter::Answer HidrawIdFilter::Scan()
+{
+    // Looked at first, whatever the last answer, so that what the scan below sees is at least
+    // as new as the events it takes in.
+    const bool nodesChanged = NodeWatch.Changed();
+    if (nodesChanged || Last != Answer::None)
+        Last = ScanClass();
+    return Last;
+}
+
+HidrawIdFilter::Answer HidrawIdFilter::ScanClass()
 {
     const std::unique_ptr<DIR, DirCloser> dir(opendir(ClassDir.c_str()));
     if (!dir) {

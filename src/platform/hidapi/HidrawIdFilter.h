@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/DescriptorWatch.h"
+#include "platform/hidapi/HidrawNodeWatch.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -15,6 +18,10 @@
 // Each node is read once: a later scan reads only the directory class/hidraw and reads the
 // uevent of a node that is new there, by name or by inode. A node that goes and comes back
 // under the same name is a new sysfs entry, with an inode of its own.
+//
+// Once a scan has found no node of the IDs, the next scans read nothing while the device
+// directory shows no hidraw node coming or going (HidrawNodeWatch); where it cannot tell, every
+// scan reads the directory class/hidraw.
 class HidrawIdFilter {
 public:
     enum class Answer {
@@ -23,8 +30,10 @@ public:
         Unknown,  // sysfs cannot tell: class/hidraw cannot be read, or a node's IDs cannot be
     };
 
-    // `vendorId` or `productId` 0 matches every ID, as hid_enumerate does.
-    HidrawIdFilter(const std::filesystem::path& sysfsRoot, uint16_t vendorId, uint16_t productId);
+    // `vendorId` or `productId` 0 matches every ID, as hid_enumerate does. The nodes' coming and
+    // going is watched in `devRoot`, looking as `looking` says.
+    HidrawIdFilter(const std::filesystem::path& sysfsRoot, const std::filesystem::path& devRoot, uint16_t vendorId,
+                   uint16_t productId, DescriptorWatch::Looking looking = DescriptorWatch::Looking::FromThread);
 
     Answer Scan();
 
@@ -45,10 +54,15 @@ private:
 
     // Whether the node's IDs are the wanted ones; none when they cannot be read.
     std::optional<bool> ReadNode(const std::string& name) const;
+    // The answer of the nodes in class/hidraw now.
+    Answer ScanClass();
 
     std::filesystem::path ClassDir;
     uint16_t VendorId;
     uint16_t ProductId;
     std::map<std::string, Known> Nodes;
     uint64_t Scans = 0;
+    HidrawNodeWatch NodeWatch;
+    // The last scan's answer; Unknown before the first.
+    Answer Last = Answer::Unknown;
 };

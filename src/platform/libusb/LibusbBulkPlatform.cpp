@@ -146,6 +146,7 @@ LibusbBulkPlatform::~LibusbBulkPlatform()
 {
     for (Handle file : Files.Handles())
         ClosePath(file);
+    ContextWatch.reset();
     if (WatchingHotplug)
         libusb_hotplug_deregister_callback(Context, HotplugCallback);
     if (Context != nullptr)
@@ -173,18 +174,15 @@ void LibusbBulkPlatform::WatchHotplug()
     const libusb_pollfd** descriptors = libusb_get_pollfds(Context);
     if (descriptors == nullptr)
         return;
+    std::vector<pollfd> watched;
     for (const libusb_pollfd** descriptor = descriptors; *descriptor != nullptr; ++descriptor)
-        ContextDescriptors.push_back(pollfd{(*descriptor)->fd, (*descriptor)->events, 0});
+        watched.push_back(pollfd{(*descriptor)->fd, (*descriptor)->events, 0});
     libusb_free_pollfds(descriptors);
+    if (!watched.empty())
+        ContextWatch.emplace(std::move(watched));
 }
 
-bool LibusbBulkPlatform::EventsPending()
-{
-    if (ContextDescriptors.empty())
-        return true;
-    // An error is no proof of silence: libusb then looks itself.
-    return poll(ContextDescriptors.data(), ContextDescriptors.size(), 0) != 0;
-}
+bool LibusbBulkPlatform::EventsPending() { return !ContextWatch || ContextWatch->Ready(); }
 
 bool LibusbBulkPlatform::Matches(libusb_device* device) const
 {
@@ -207,10 +205,13 @@ std::vector<std::string> LibusbBulkPlatform::ListInterfacePaths(const UsbGuid&)
     if (!WatchingHotplug) {
         ListedPaths = ListOnBus();
     } else {
-        // Delivers the events libusb's monitor has queued, without waiting for more.
+        // Delivers the events libusb's monitor has queued, without waiting for more; the watch
+        // looks again once they are handled, so that an event after them is seen next time.
         if (EventsPending()) {
             timeval noWait{0, 0};
             libusb_handle_events_timeout_completed(Context, &noWait, nullptr);
+            if (ContextWatch)
+                ContextWatch->Rearm();
         }
         if (BusChanged) {
             // Cleared first: an event that comes while the bus is listed marks the next listing.

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "link/BulkPlatform.h"
+#include "platform/DescriptorWatch.h"
 #include "platform/HandleTable.h"
 #include "platform/PermissionNotice.h"
 
 #include <cstdint>
-#include <poll.h>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,12 @@ struct libusb_device_handle;
 // whatever the system says. Without USB (no usbfs, libusb cannot start) nothing is listed.
 //
 // Where libusb reports hotplug events, the bus is listed again only after an event of a
-// matching device came; until then the last listing's paths stand. Each listing looks, without
-// waiting, whether libusb's own descriptors have anything, and only then has libusb handle its
-// events, on the caller's thread. libusb's own device list changes only with those events,
-// so the answer is the same as a listing's. Without hotplug every listing reads the bus.
+// matching device came; until then the last listing's paths stand. libusb's monitor queues
+// those events and signals them on its own descriptors (its event signal, its timer), which a
+// DescriptorWatch waits on: a listing reads the watch's flag, and only when a descriptor said
+// something has libusb handle its events, on the caller's thread. libusb's own device list
+// changes only with those events, so the answer is the same as a listing's. Without hotplug
+// every listing reads the bus.
 class LibusbBulkPlatform : public BulkPlatform {
 public:
     // Control transfers (descriptor reads) wait at most so long; a working device answers them
@@ -116,7 +119,7 @@ private:
     // Registers for the arrival and departure of matching devices, where libusb can tell.
     void WatchHotplug();
     // Whether libusb may have events to handle: one of its descriptors of the context (its
-    // event signal, its timer) is ready, or they are not known.
+    // event signal, its timer) became ready since they were last handled, or they are not known.
     bool EventsPending();
     // The paths of the matching devices on libusb's device list, in its order.
     std::vector<std::string> ListOnBus() const;
@@ -142,10 +145,10 @@ private:
     int HotplugCallback = 0;
     // A matching device came or went since ListedPaths were listed (or nothing was listed yet).
     bool BusChanged = true;
-    // The descriptors libusb's context waits on, as libusb_get_pollfds gave them once the
-    // hotplug callback was registered (they live as long as the context); empty where libusb
-    // does not tell them.
-    std::vector<pollfd> ContextDescriptors;
+    // Watches the descriptors libusb's context waits on, as libusb_get_pollfds gave them once
+    // the hotplug callback was registered (they live as long as the context, the watch is
+    // stopped before it); none where libusb does not tell them.
+    std::optional<DescriptorWatch> ContextWatch;
     std::vector<std::string> ListedPaths;
     DeviceCalls Calls;
     HandleTable<OpenFile> Files;
