@@ -45,15 +45,19 @@ configure=(
   -DFEATURE_vulkan=OFF
   # OpenGL stays on: in 6.4 the windows plugin does not build without it.
   # Debian's source drops src/3rdparty/wintab, which the tablet support of the windows plugin
-  # needs. Direct2D stays on: without it, 6.4's windows plugin does not link.
-  -DFEATURE_tabletevent=OFF
+  # needs. Direct2D stays on: without it, 6.4's windows plugin does not link. Direct2D 1.1 goes:
+  # it only adds the direct2d platform plugin, a second build of the windows plugin's sources.
+  -DFEATURE_tabletevent=OFF -DFEATURE_direct2d1_1=OFF
+  # What the programs' forms and tests never use: every part of it costs build time.
+  -DFEATURE_graphicsview=OFF -DFEATURE_mdiarea=OFF -DFEATURE_calendarwidget=OFF -DFEATURE_movie=OFF
+  -DFEATURE_pdf=OFF -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF
+  -DFEATURE_textmarkdownwriter=OFF -DFEATURE_jpeg=OFF
   # Qt's own copies of the libraries it needs, whatever the cross-compiler's sysroot holds; the
   # offscreen platform draws text through FreeType.
   -DFEATURE_pkg_config=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF -DFEATURE_fontconfig=OFF
   -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
-  -DFEATURE_system_jpeg=OFF -DFEATURE_system_doubleconversion=OFF
-  -DFEATURE_system_textmarkdownreader=OFF
+  -DFEATURE_system_doubleconversion=OFF
   # Deployment tools for the target are not needed: the packaging gathers the DLLs itself.
   -DFEATURE_androiddeployqt=OFF -DFEATURE_windeployqt=OFF
 )

@@ -9,12 +9,13 @@
 #     silently into a fresh Wine prefix, run and uninstalled (packaging/windows/InstallerTest.sh);
 #   - signing with a throwaway certificate (packaging/windows/SigningTest.sh).
 # Ends with the line "Wine: N passed, N failed". Needs the packages of
-# scripts/install-deps.sh --windows. Builds in build/windows/.
+# scripts/install-deps.sh --windows. Builds in build/windows/release/, the tree that
+# scripts/build-windows.sh packages.
 set -euo pipefail
 source "$(dirname "$0")/windows-env.sh"
-app="$out/app"
+app="$release"
 
-cmake_windows "$app" -DCMAKE_BUILD_TYPE=Debug -DRAVUVE_BUILD_TESTS=ON -DRAVUVE_BUILD_E2E=OFF
+cmake_windows "$app" "${release_options[@]}" -DRAVUVE_BUILD_TESTS=ON -DRAVUVE_BUILD_E2E=OFF
 cmake --build "$app"
 
 # Wine hands no QT_* variable to a Windows program (a Linux desktop's would not fit it); the
