@@ -9,7 +9,7 @@ DeviceSession::DeviceSession(CliInstallation& installation, TraceSet& trace)
     : Installation(installation),
       Manager(ManagerInterfaceGuid(), trace, installation.Bulk(), installation.Time()),
       K17(kK17VendorId, kK17ProductId, trace, installation.Hid()),
-      ManagerConnection(Manager, installation.Bulk(), trace, installation.Time()),
+      ManagerConnection(Manager, installation.Bulk(), trace, installation.Time(), installation.Rules()),
       K17Connection(K17, installation.Hid(), trace)
 {
 }
