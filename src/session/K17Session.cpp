@@ -47,5 +47,5 @@ SessionStep K17Session::Lose(const VeHIDErr& failure)
 
 UpgradeOutcome K17Session::OfferUpgrade(FirmwareUpgrader* upgrader)
 {
-    return upgrader != nullptr ? upgrader->UpgradeK17(Reader, kUpgradeLabel) : UpgradeOutcome{};
+    return upgrader != nullptr ? upgrader->UpgradeK17(Reader, kDeviceLabel) : UpgradeOutcome{};
 }

@@ -14,8 +14,8 @@ struct VeHIDErr;
 // what a link failure does. The session works on the caller's reader object.
 class K17Session {
 public:
-    // The device label of the K17's upgrade; the K17 tab shows the reader by it as well.
-    static constexpr const char* kUpgradeLabel = "Czytnik klawiaturowy VE-K17";
+    // The K17's device label: its upgrade's, and the K17 tab's before the reader's number.
+    static constexpr const char* kDeviceLabel = "Czytnik klawiaturowy VE-K17";
 
     // The probe for a second reader is built as `reader` is: its vendor and product IDs, on
     // `hid` and `trace`.

@@ -57,7 +57,7 @@ SessionStep ManagerSession::Lose(const WUsbErr& failure)
 
 UpgradeOutcome ManagerSession::OfferUpgrade(FirmwareUpgrader* upgrader)
 {
-    return upgrader != nullptr ? upgrader->UpgradeManager(Manager, kUpgradeLabel) : UpgradeOutcome{};
+    return upgrader != nullptr ? upgrader->UpgradeManager(Manager, kDeviceLabel) : UpgradeOutcome{};
 }
 
 bool ManagerSession::ReadersReadyForUpgrade()

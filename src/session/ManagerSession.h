@@ -19,8 +19,8 @@ struct WUsbErr;
 // The session holds no device of its own: it works on the caller's manager object.
 class ManagerSession {
 public:
-    // The device label of the manager's upgrade.
-    static constexpr const char* kUpgradeLabel = "RaVUVE Manager";
+    // The manager's device label: its upgrade's, and the readers tab's before its number.
+    static constexpr const char* kDeviceLabel = "RaVUVE Manager";
     // A reader reporting this address has none; it is given the rules' address (0) before any
     // reader upgrade.
     static constexpr uint8_t kUnaddressed = 0xFF;
@@ -54,7 +54,7 @@ public:
 
     // How the reader firmware pass went.
     enum class ReaderPass {
-        AddressesGiven,  // readers with address 255 were given address 0: no reader upgraded yet
+        AddressesGiven,  // readers at kUnaddressed were given the rules' address: none upgraded yet
         AllDealtWith,    // every listed reader is up to date, upgraded, or refused its image
         SomeLeft,        // a reader that needs an upgrade was not dealt with (offline, link failed)
     };

@@ -28,7 +28,7 @@ public:
     // already waits 2.6 seconds for the restart.
     static constexpr uint32_t kRestartMs = 15000;
 
-    static constexpr const char* kManagerName = ManagerSession::kUpgradeLabel;
+    static constexpr const char* kManagerName = ManagerSession::kDeviceLabel;
     static constexpr const char* kK17Name = "VE-K17";
 
     DeviceSession(CliInstallation& installation, TraceSet& trace);

@@ -159,7 +159,7 @@ void K17Tab::RefreshK17Tab()
 
     if (connected) {
         K17RdLbl->setText(QStringLiteral("%1 Nr: %2, Soft: %3")
-                              .arg(QString::fromUtf8(K17Session::kUpgradeLabel))
+                              .arg(QString::fromUtf8(K17Session::kDeviceLabel))
                               .arg(K17Reader.Ident.Nr)
                               .arg(K17Reader.Ident.Soft));
         SetTextColour(K17RdLbl, tabcolour::WindowText());

@@ -3,6 +3,7 @@
 #include "ui/TabHost.h"
 #include "readers/ReaderSettings.h"
 #include "readers/ui/LinkGuard.h"
+#include "session/ManagerSession.h"
 #include "ui/EventHook.h"
 #include "ui/FormControls.h"
 #include "ui/TabColours.h"
@@ -171,8 +172,10 @@ void ReadersTab::RefreshReadersHeader()
     ResetReaderRows();
 
     if (connected) {
-        RdManagerLbl->setText(
-            QStringLiteral("RaVUVE Manager Nr: %1, Soft: %2").arg(Manager.Ident.Nr).arg(Manager.Ident.Soft));
+        RdManagerLbl->setText(QStringLiteral("%1 Nr: %2, Soft: %3")
+                                  .arg(QString::fromUtf8(ManagerSession::kDeviceLabel))
+                                  .arg(Manager.Ident.Nr)
+                                  .arg(Manager.Ident.Soft));
         SetTextColour(RdManagerLbl, tabcolour::WindowText());
     } else {
         RdManagerLbl->setText(QString::fromUtf8(kNoManagerLabel));
