@@ -3,6 +3,7 @@
 #include "ui/TabHost.h"
 #include "readers/ReaderSettings.h"
 #include "readers/ui/LinkGuard.h"
+#include "session/ManagerSession.h"
 #include "ui/EventHook.h"
 #include "ui/FormControls.h"
 #include "ui/TabColours.h"
@@ -54,12 +55,14 @@ void EnableAll(std::initializer_list<QWidget*> controls, bool enabled)
 
 }  // namespace
 
-ReadersTab::ReadersTab(QTabWidget* pages, OsdpManager& manager, TabHost& host, Clock& clock)
+ReadersTab::ReadersTab(QTabWidget* pages, OsdpManager& manager, ManagerSession& connection, TabHost& host,
+                       Clock& clock)
     : Manager(manager),
+      ManagerConnection(connection),
       Host(host),
       Time(clock),
       RdTabSheet(MakePage(pages)),
-      SelectedPanel(RdTabSheet, manager, host, [this] { RefreshReadersTab(); })
+      SelectedPanel(RdTabSheet, manager, connection, host, [this] { RefreshReadersTab(); })
 {
     BuildHeader();
     BuildReaderList();
@@ -169,8 +172,10 @@ void ReadersTab::RefreshReadersHeader()
     ResetReaderRows();
 
     if (connected) {
-        RdManagerLbl->setText(
-            QStringLiteral("RaVUVE Manager Nr: %1, Soft: %2").arg(Manager.Ident.Nr).arg(Manager.Ident.Soft));
+        RdManagerLbl->setText(QStringLiteral("%1 Nr: %2, Soft: %3")
+                                  .arg(QString::fromUtf8(ManagerSession::kDeviceLabel))
+                                  .arg(Manager.Ident.Nr)
+                                  .arg(Manager.Ident.Soft));
         SetTextColour(RdManagerLbl, tabcolour::WindowText());
     } else {
         RdManagerLbl->setText(QString::fromUtf8(kNoManagerLabel));
@@ -337,7 +342,7 @@ void ReadersTab::RdBaudCbChange()
     const int item = RdBaudCb->currentIndex();
     const HeldPoll held(Host);
     if (Host.EnsureManager() && item >= 0 && item < static_cast<int>(BusSpeeds.size())) {
-        WithLinkGuard(Manager, Host, [this, item] {
+        WithLinkGuard(ManagerConnection, Host, [this, item] {
             Manager.SetBusSpeed(BusSpeeds[static_cast<size_t>(item)]);
             Manager.Identify();
         });
@@ -353,7 +358,7 @@ void ReadersTab::RdTabEditClick(QObject* sender)
     const int r = static_cast<int>(owner - Rows.begin());
     const HeldPoll held(Host);
     if (Host.EnsureManager())
-        WithLinkGuard(Manager, Host, [this, r] { SelectReader(r); });
+        WithLinkGuard(ManagerConnection, Host, [this, r] { SelectReader(r); });
 }
 
 void ReadersTab::RdIdentifyBtnClick(QObject* sender)
@@ -368,7 +373,7 @@ void ReadersTab::RdIdentifyBtnClick(QObject* sender)
     const HeldPoll held(Host);
     // The poll steps may have found the reader gone from the list: there is nothing to show.
     if (Host.EnsureManager() && r < Manager.ReaderCount()) {
-        WithLinkGuard(Manager, Host, [this, r] {
+        WithLinkGuard(ManagerConnection, Host, [this, r] {
             Manager.ShowReader(r);
             SelectReader(r);
         });
