@@ -3,8 +3,10 @@
 #include "ui/TabHost.h"
 #include "readers/ReaderSettings.h"
 #include "readers/ui/LinkGuard.h"
+#include "ui/Backdrop.h"
 #include "ui/EventHook.h"
 #include "ui/FormControls.h"
+#include "ui/OpaqueControl.h"
 #include "ui/TabColours.h"
 
 #include <QComboBox>
@@ -85,7 +87,11 @@ void ReadersTab::BuildHeader()
     RdRdBox = MakeGroup(RdTabSheet, "RdRdBox", QStringLiteral(" Dane odczytane z karty "), {608, 104, 329, 57});
     RdUidLbl = MakeLabel(RdRdBox, "RdUidLbl", QStringLiteral("UID:"), {16, 26, 40, 20});
     form::SetPointSize(RdUidLbl, 10);
-    RdUid = MakeLabel(RdRdBox, "RdUid", QString(), {64, 26, 249, 20});
+    // Opaque over the box, as the cells are over theirs: every card repaints the number.
+    RdUid = new OpaqueControl<QLabel>(RdRdBox, *new Backdrop(RdRdBox));
+    RdUid->setObjectName(QStringLiteral("RdUid"));
+    RdUid->setGeometry(64, 26, 249, 20);
+    RdUid->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     form::SetPointSize(RdUid, 10);
 }
 
@@ -119,8 +125,10 @@ void ReadersTab::BuildReaderList()
             RdTabEditClick(watched);
     });
     ReaderRow::CellLook look;
+    auto* listUnder = new Backdrop(RdListGrpBx);
+    auto* eventsUnder = new Backdrop(GroupBox2);
     for (int r = 0; r < kRowCount; ++r)
-        Rows[static_cast<size_t>(r)] = ReaderRow::Create(RdListGrpBx, GroupBox2, r, clicks, look);
+        Rows[static_cast<size_t>(r)] = ReaderRow::Create(*listUnder, *eventsUnder, r, clicks, look);
 
     // The event column labels stand over GroupBox2 but belong to the list: the box stays
     // disabled (its cells take no input), while the labels follow the connection. Their two
