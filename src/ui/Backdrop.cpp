@@ -1,9 +1,12 @@
 #include "ui/Backdrop.h"
 
 #include <QBrush>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
-#include <QWidget>
+#include <QTimer>
+
+#include <vector>
 
 namespace {
 
@@ -21,51 +24,65 @@ bool FillsItself(const QWidget& widget)
 
 }  // namespace
 
-Backdrop::Backdrop(QWidget* parent) : QObject(parent), Parent(parent) {}
-
-void Backdrop::Cover(const QRect& geometry)
+Backdrop::Backdrop(QWidget* parent) : QWidget(parent)
 {
-    if (Bounds.contains(geometry))
-        return;
-    Bounds |= geometry;
-    Valid = false;
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(QRect());
+    lower();
+}
+
+void Backdrop::Cover(const QWidget& control)
+{
+    setGeometry(geometry().isEmpty() ? control.geometry() : geometry() | control.geometry());
 }
 
 Backdrop::Look Backdrop::LookNow() const
 {
-    return Look{Parent->palette().cacheKey(), Parent->style(), Parent->isEnabled(), Parent->isActiveWindow(),
-                Parent->size(), Parent->devicePixelRatioF()};
+    const QWidget* parent = parentWidget();
+    return Look{parent->palette().cacheKey(), parent->style(), parent->isEnabled(), parent->isActiveWindow(),
+                parent->size(), geometry(), devicePixelRatioF()};
 }
 
-void Backdrop::PaintUnder(const QWidget& control, QPainter& painter)
+void Backdrop::paintEvent(QPaintEvent* /*event*/)
 {
-    Cover(control.geometry());
+    if (!testAttribute(Qt::WA_OpaquePaintEvent)) {
+        if (!TurningOpaque) {
+            TurningOpaque = true;
+            QTimer::singleShot(0, this, &Backdrop::TurnOpaque);
+        }
+        return;
+    }
     const Look now = LookNow();
-    if (!Valid || now != Rendered) {
+    if (Image.isNull() || now != Rendered) {
         Rendered = now;
         Render();
-        Valid = true;
     }
-    const QPoint at = control.geometry().topLeft() - Bounds.topLeft();
-    const double ratio = Image.devicePixelRatio();
-    painter.drawImage(QPointF(0, 0), Image,
-                      QRectF(at.x() * ratio, at.y() * ratio, control.width() * ratio, control.height() * ratio));
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), Image);
+}
+
+void Backdrop::TurnOpaque()
+{
+    Rendered = LookNow();
+    Render();
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void Backdrop::Render()
 {
     // The ancestors from the one that fills itself down to the parent, each without its
-    // children, as Qt paints them behind a control that is not opaque.
-    std::vector<QWidget*> chain{Parent};
+    // children (this one among them), as Qt paints them behind the controls.
+    std::vector<QWidget*> chain{parentWidget()};
     while (!FillsItself(*chain.back()) && chain.back()->parentWidget() != nullptr)
         chain.push_back(chain.back()->parentWidget());
-    const double ratio = Parent->devicePixelRatioF();
-    Image = QImage((QSizeF(Bounds.size()) * ratio).toSize(), QImage::Format_RGB32);
+    const double ratio = devicePixelRatioF();
+    Image = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
     Image.setDevicePixelRatio(ratio);
     Image.fill(Qt::black);
     for (auto ancestor = chain.rbegin(); ancestor != chain.rend(); ++ancestor) {
         QWidget* widget = *ancestor;
-        const QRect area(Parent->mapTo(widget, Bounds.topLeft()), Bounds.size());
+        const QRect area(mapTo(widget, QPoint(0, 0)), size());
         widget->render(&Image, QPoint(), QRegion(area),
                        widget->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
     }

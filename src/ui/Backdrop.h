@@ -1,35 +1,37 @@
 #pragma once
 
 #include <QImage>
-#include <QObject>
-#include <QRect>
 #include <QSize>
+#include <QWidget>
 
 #include <cstdint>
 
-class QPainter;
+class QPaintEvent;
 class QStyle;
-class QWidget;
 
-// What a group of opaque controls of one parent show behind their own painting: the parent's
-// painting under them and that of its ancestors up to the first one that fills its own
-// background, as Qt would paint it before each control. It is rendered once, for the smallest
-// rectangle holding every control of the group, and kept until the parent's look changes (its
-// palette, style, enabled state, its window's activation, its size or the screen's pixel
-// ratio). The controls being opaque, a change of one of them repaints only it, not the parent
-// and its ancestors behind it. The ancestors between the parent and the filled one must not
-// change their look without the parent's changing (a palette or enabled state they pass on).
-// It lives as a child of the parent.
-class Backdrop : public QObject {
+// An opaque widget under controls of its parent that paints what the parent and its ancestors
+// (up to the first one that fills its own background) paint there, as Qt would paint it behind
+// them, from an image rendered once and kept until the parent's look changes (its palette,
+// style, enabled state, its window's activation, its size or the screen's pixel ratio). Being
+// opaque, it spares them: a change of a control over it repaints the control and the
+// backdrop's part under it, not the group boxes and the tab behind them. One opaque rectangle
+// rather than one per control keeps Qt's own reckoning of what is covered cheap. The
+// ancestors between the parent and the filled one must not change their look without the
+// parent's changing (a palette or enabled state they pass on). It takes no input.
+//
+// The window's first painting paints the ancestors anyway: until then the backdrop is
+// transparent and paints nothing, and it renders its image and turns opaque on the event
+// loop's pass after it, once the first pixels are on the screen.
+class Backdrop : public QWidget {
 public:
+    // Lies under every other child of `parent` created so far.
     explicit Backdrop(QWidget* parent);
 
-    QWidget* Owner() const { return Parent; }
+    // Spreads the backdrop under `control`, a child of the parent, at its place.
+    void Cover(const QWidget& control);
 
-    // The control's place in the parent, to be held by the rendering.
-    void Cover(const QRect& geometry);
-    // Paints what lies under `control`, a child of the parent, with `painter` on the control.
-    void PaintUnder(const QWidget& control, QPainter& painter);
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Look {
@@ -38,16 +40,16 @@ private:
         bool Enabled = false;
         bool Active = false;
         QSize Size;
+        QRect Place;
         double PixelRatio = 0;
         bool operator==(const Look&) const = default;
     };
 
     Look LookNow() const;
     void Render();
+    void TurnOpaque();
 
-    QWidget* Parent;
-    QRect Bounds;
     QImage Image;
     Look Rendered;
-    bool Valid = false;
+    bool TurningOpaque = false;
 };

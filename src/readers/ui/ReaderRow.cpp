@@ -3,7 +3,6 @@
 #include "clock/Clock.h"
 #include "readers/ReaderSettings.h"
 #include "ui/FormControls.h"
-#include "ui/OpaqueControl.h"
 #include "ui/TabColours.h"
 
 #include <QLineEdit>
@@ -28,13 +27,12 @@ constexpr int kShowButtonSize = 21;
 
 int RowTop(int firstTop, int row) { return firstTop + kRowStep * row + kBlockGap * (row / kRowsPerBlock); }
 
-// A cell of the reader list: read-only, without tab stop, in the list's look, opaque over its
-// box's backdrop (a flood of events repaints its cells, not the boxes behind them). An offline
+// A cell of the reader list: read-only, without tab stop, in the list's look. An offline
 // reader's cells and the event cells in their disabled group box are disabled.
-QLineEdit* MakeCell(Backdrop& under, const QString& name, const QRect& geometry, Qt::Alignment alignment,
+QLineEdit* MakeCell(QWidget* parent, const QString& name, const QRect& geometry, Qt::Alignment alignment,
                     ReaderRow::CellLook& look)
 {
-    auto* cell = new OpaqueControl<QLineEdit>(under.Owner(), under);
+    auto* cell = new QLineEdit(parent);
     cell->setObjectName(name);
     cell->setGeometry(geometry);
     cell->setReadOnly(true);
@@ -69,7 +67,7 @@ void ReaderRow::CellLook::SetBold(QLineEdit* cell)
     cell->setFont(*Bold);
 }
 
-ReaderRow ReaderRow::Create(Backdrop& list, Backdrop& events, int index, QObject* clicks, CellLook& look)
+ReaderRow ReaderRow::Create(QWidget* list, QWidget* events, int index, QObject* clicks, CellLook& look)
 {
     using form::kEditHeight;
     using form::RowName;
@@ -88,7 +86,7 @@ ReaderRow ReaderRow::Create(Backdrop& list, Backdrop& events, int index, QObject
         cell->setEnabled(false);
         cell->installEventFilter(clicks);
     }
-    row.ShowBtn = new QPushButton(QStringLiteral("?"), list.Owner());
+    row.ShowBtn = new QPushButton(QStringLiteral("?"), list);
     row.ShowBtn->setObjectName(RowName("ShowBtn", index));
     row.ShowBtn->setGeometry(280, top, kShowButtonSize, kShowButtonSize);
     row.ShowBtn->setFocusPolicy(Qt::ClickFocus);

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <optional>
 
-class Backdrop;
 class Clock;
 class QLineEdit;
 class QObject;
@@ -35,10 +34,10 @@ public:
         std::optional<QFont> Bold;
     };
 
-    // Creates row `index`'s cells: the identity cells and the show button in the list box that
-    // `list` lies on, the event cells in that of `events`, at the row's place, all in `look`. The
-    // cells are opaque, over their box's backdrop. `clicks` watches the identity cells' clicks.
-    static ReaderRow Create(Backdrop& list, Backdrop& events, int index, QObject* clicks, CellLook& look);
+    // Creates row `index`'s cells: the identity cells and the show button in `list`, the event
+    // cells in `events`, at the row's place, all in `look`. `clicks` watches the identity
+    // cells' clicks.
+    static ReaderRow Create(QWidget* list, QWidget* events, int index, QObject* clicks, CellLook& look);
 
     QLineEdit* TypeEdit = nullptr;
     QLineEdit* NrEdit = nullptr;

@@ -6,7 +6,6 @@
 #include "ui/Backdrop.h"
 #include "ui/EventHook.h"
 #include "ui/FormControls.h"
-#include "ui/OpaqueControl.h"
 #include "ui/TabColours.h"
 
 #include <QComboBox>
@@ -87,12 +86,10 @@ void ReadersTab::BuildHeader()
     RdRdBox = MakeGroup(RdTabSheet, "RdRdBox", QStringLiteral(" Dane odczytane z karty "), {608, 104, 329, 57});
     RdUidLbl = MakeLabel(RdRdBox, "RdUidLbl", QStringLiteral("UID:"), {16, 26, 40, 20});
     form::SetPointSize(RdUidLbl, 10);
-    // Opaque over the box, as the cells are over theirs: every card repaints the number.
-    RdUid = new OpaqueControl<QLabel>(RdRdBox, *new Backdrop(RdRdBox));
-    RdUid->setObjectName(QStringLiteral("RdUid"));
-    RdUid->setGeometry(64, 26, 249, 20);
-    RdUid->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    RdUid = MakeLabel(RdRdBox, "RdUid", QString(), {64, 26, 249, 20});
     form::SetPointSize(RdUid, 10);
+    // Every card repaints the number, over a backdrop rather than the box and the tab.
+    (new Backdrop(RdRdBox))->Cover(*RdUid);
 }
 
 void ReadersTab::BuildReaderList()
@@ -125,10 +122,18 @@ void ReadersTab::BuildReaderList()
             RdTabEditClick(watched);
     });
     ReaderRow::CellLook look;
+    // A flood of events repaints the changed cells over their backdrops, not the two group
+    // boxes and the tab behind them.
     auto* listUnder = new Backdrop(RdListGrpBx);
     auto* eventsUnder = new Backdrop(GroupBox2);
-    for (int r = 0; r < kRowCount; ++r)
-        Rows[static_cast<size_t>(r)] = ReaderRow::Create(*listUnder, *eventsUnder, r, clicks, look);
+    for (int r = 0; r < kRowCount; ++r) {
+        ReaderRow& row = Rows[static_cast<size_t>(r)];
+        row = ReaderRow::Create(RdListGrpBx, GroupBox2, r, clicks, look);
+        for (const QWidget* cell : {row.TypeEdit, row.NrEdit, row.SoftEdit, row.BaudEdit, row.AddrEdit})
+            listUnder->Cover(*cell);
+        for (const QWidget* cell : {row.PwrEdit, row.Tamp1Edit, row.Tamp2Edit, row.UidEdit, row.TelEdit, row.PinEdit})
+            eventsUnder->Cover(*cell);
+    }
 
     // The event column labels stand over GroupBox2 but belong to the list: the box stays
     // disabled (its cells take no input), while the labels follow the connection. Their two
