@@ -19,12 +19,12 @@ class QStyle;
 // ancestors between the parent and the filled one must not change their look without the
 // parent's changing (a palette or enabled state they pass on). It takes no input.
 //
-// The window's first painting paints the ancestors anyway: until then the backdrop is
+// Its first painting, the window's as a rule, paints the ancestors anyway: until then it is
 // transparent and paints nothing, and it renders its image and turns opaque on the event
 // loop's pass after it, once the first pixels are on the screen.
 class Backdrop : public QWidget {
 public:
-    // Lies under every other child of `parent` created so far.
+    // Lies under the parent's other children, those made before it and after it.
     explicit Backdrop(QWidget* parent);
 
     // Spreads the backdrop under `control`, a child of the parent, at its place.
