@@ -4,6 +4,7 @@
 #include "readers/ReaderSettings.h"
 #include "readers/ui/LinkGuard.h"
 #include "session/ManagerSession.h"
+#include "ui/Backdrop.h"
 #include "ui/EventHook.h"
 #include "ui/FormControls.h"
 #include "ui/TabColours.h"
@@ -90,6 +91,8 @@ void ReadersTab::BuildHeader()
     form::SetPointSize(RdUidLbl, 10);
     RdUid = MakeLabel(RdRdBox, "RdUid", QString(), {64, 26, 249, 20});
     form::SetPointSize(RdUid, 10);
+    // Every card repaints the number, over a backdrop rather than the box and the tab.
+    (new Backdrop(RdRdBox))->Cover(*RdUid);
 }
 
 void ReadersTab::BuildReaderList()
@@ -122,8 +125,18 @@ void ReadersTab::BuildReaderList()
             RdTabEditClick(watched);
     });
     ReaderRow::CellLook look;
-    for (int r = 0; r < kRowCount; ++r)
-        Rows[static_cast<size_t>(r)] = ReaderRow::Create(RdListGrpBx, GroupBox2, r, clicks, look);
+    // A flood of events repaints the changed cells over their backdrops, not the two group
+    // boxes and the tab behind them.
+    auto* listUnder = new Backdrop(RdListGrpBx);
+    auto* eventsUnder = new Backdrop(GroupBox2);
+    for (int r = 0; r < kRowCount; ++r) {
+        ReaderRow& row = Rows[static_cast<size_t>(r)];
+        row = ReaderRow::Create(RdListGrpBx, GroupBox2, r, clicks, look);
+        for (const QWidget* cell : {row.TypeEdit, row.NrEdit, row.SoftEdit, row.BaudEdit, row.AddrEdit})
+            listUnder->Cover(*cell);
+        for (const QWidget* cell : {row.PwrEdit, row.Tamp1Edit, row.Tamp2Edit, row.UidEdit, row.TelEdit, row.PinEdit})
+            eventsUnder->Cover(*cell);
+    }
 
     // The event column labels stand over GroupBox2 but belong to the list: the box stays
     // disabled (its cells take no input), while the labels follow the connection. Their two
