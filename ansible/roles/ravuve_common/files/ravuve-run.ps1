@@ -6,7 +6,8 @@
 #   cli     the program; %VARIABLES% in it are expanded (%ProgramFiles%\...)
 #   argv    its arguments, each passed to it as it is
 #   folder  null, or the folder to make and run it in; %VARIABLES% in it are expanded
-#   page    null, or a file in folder whose bytes to send back after the run
+#   page    null, or a file in folder whose bytes to send back after the run (null where the
+#           run wrote none)
 # Prints one line of JSON: {"rc", "stdout", "stderr", "page"}, the three texts as base64 of the
 # bytes the program wrote, or {"error"} where it could not be run. Exits 0 either way: run.yml
 # judges the exit code.
@@ -62,8 +63,10 @@ try {
     $process.WaitForExit()
     $page = $null
     if ($order.folder -and $order.page) {
-        $page = [System.Convert]::ToBase64String([System.IO.File]::ReadAllBytes(
-                (Join-Path $start.WorkingDirectory $order.page)))
+        $pagePath = Join-Path $start.WorkingDirectory $order.page
+        if (Test-Path -LiteralPath $pagePath -PathType Leaf) {
+            $page = [System.Convert]::ToBase64String([System.IO.File]::ReadAllBytes($pagePath))
+        }
     }
     $answer = @{ rc = $process.ExitCode; stdout = ConvertTo-Base64 $stdout; stderr = ConvertTo-Base64 $stderr; page = $page }
 } catch {
