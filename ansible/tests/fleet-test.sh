@@ -22,6 +22,9 @@ trap 'rm -rf "$work"' EXIT
 
 export ANSIBLE_CONFIG="$playbooks/ansible.cfg" ANSIBLE_NOCOLOR=1 ANSIBLE_FORCE_COLOR=0
 export ANSIBLE_LOCAL_TEMP="$work/tmp" ANSIBLE_REMOTE_TEMP="$work/tmp" ANSIBLE_HOME="$work/ansible-home"
+# The sites' home, where their reports go by default (~/ravuve-reports/<site>).
+export HOME="$work/home"
+mkdir -p "$HOME"
 # Only ansible-core's own modules, whatever collections this machine has.
 export ANSIBLE_COLLECTIONS_PATH="$work/collections" ANSIBLE_COLLECTIONS_SCAN_SYS_PATH=False
 
@@ -45,9 +48,9 @@ inventory() {
       cp "$here/scenes/$scene.json" "$work/scenes/$name.json"
       echo "    $name:"
       echo "      ravuve_cli_args: [--simulated, --scene, $work/scenes/$name.json, --keep-scene]"
-      echo "      ravuve_site_dir: $work/sites/$name"
       echo "      ravuve_site_name: Obiekt $name"
       if [[ $name == *-windows-path ]]; then
+        echo "      ravuve_site_dir: $work/sites/$name"
         echo "      ravuve_site_windows: true"
         echo "      ravuve_windows_cli: $cli"
         echo "      ravuve_windows_script: $here/ravuve-run-standin.py"
@@ -95,7 +98,7 @@ for site in "${sites[@]}"; do
   done
   grep -q '<svg ' "$fleet/$site/report.html" || fail "the report of $site has no chart"
 done
-cmp -s "$fleet/site-firmware/report.html" "$work/sites/site-firmware/report.html" ||
+cmp -s "$fleet/site-firmware/report.html" "$HOME/ravuve-reports/site-firmware/report.html" ||
   fail "the report page kept on the control node is not the one written on the site"
 cmp -s "$fleet/site-windows-path/report.html" "$work/sites/site-windows-path/report.html" ||
   fail "the report page of the Windows tasks is not the one written on the site"
@@ -148,7 +151,6 @@ sites:
     site-no-program:
       ansible_connection: local
       ravuve_cli: $work/no-such-ravuve-cli
-      ravuve_site_dir: $work/sites/site-no-program
     site-winrm:
       ansible_connection: winrm
     site-ssh-powershell:

@@ -6,8 +6,9 @@ answer read back) on a local site. It tests the playbooks' side only, not the Po
   ravuve-run-standin.py REQUEST
 
 REQUEST is base64 of a UTF-8 JSON object {cli, argv, folder, page}; %VARIABLES% in cli and folder
-are expanded. Prints one line of JSON: {"rc", "stdout", "stderr", "page"}, the texts as base64 of
-the bytes written, or {"error"}. Exits 0 either way.
+are expanded. Prints one line of JSON: {"rc", "stdout", "stderr", "page"} in this order, the texts
+as base64 of the bytes written, or {"error"}. Exits 0 either way. The line comes broken every 120
+characters, as a console between (ssh gives the script a terminal) may break it.
 """
 import base64
 import json
@@ -38,4 +39,5 @@ try:
     answer = {"rc": run.returncode, "stdout": encoded(run.stdout), "stderr": encoded(run.stderr), "page": page}
 except (OSError, ValueError, KeyError, IndexError) as error:
     answer = {"error": str(error)}
-print(json.dumps(answer))
+line = json.dumps(answer)
+print("\r\n".join(line[at:at + 120] for at in range(0, len(line), 120)))

@@ -8,9 +8,9 @@
 #   folder  null, or the folder to make and run it in; %VARIABLES% in it are expanded
 #   page    null, or a file in folder whose bytes to send back after the run (null where the
 #           run wrote none)
-# Prints one line of JSON: {"rc", "stdout", "stderr", "page"}, the three texts as base64 of the
-# bytes the program wrote, or {"error"} where it could not be run. Exits 0 either way: run.yml
-# judges the exit code.
+# Prints one line of JSON, last: {"rc", "stdout", "stderr", "page"} in this order, the three texts
+# as base64 of the bytes the program wrote, or {"error"} where it could not be run. Exits 0 either
+# way: run.yml judges the exit code.
 param([Parameter(Mandatory = $true)][string]$Request)
 $ErrorActionPreference = 'Stop'
 
@@ -68,8 +68,10 @@ try {
             $page = [System.Convert]::ToBase64String([System.IO.File]::ReadAllBytes($pagePath))
         }
     }
-    $answer = @{ rc = $process.ExitCode; stdout = ConvertTo-Base64 $stdout; stderr = ConvertTo-Base64 $stderr; page = $page }
+    $answer = [ordered]@{
+        rc = $process.ExitCode; stdout = ConvertTo-Base64 $stdout; stderr = ConvertTo-Base64 $stderr; page = $page
+    }
 } catch {
-    $answer = @{ error = $_.Exception.Message }
+    $answer = [ordered]@{ error = $_.Exception.Message }
 }
 Write-Output (ConvertTo-Json -Compress $answer)
