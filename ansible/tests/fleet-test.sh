@@ -2,7 +2,7 @@
 # The playbooks against a fleet of local sites, each ravuve-cli --simulated with a scene of its
 # own: one right, one with an offline reader, one with two readers at one address, one with a
 # reader's firmware out of date. The fleet summary names exactly the failures planted; the
-# firmware upgrade changes only the out-of-date site, and a second run changes nothing; an
+# firmware upgrade changes only the out-of-date sites, and a second run changes nothing; an
 # upgrade that fails stops the run before the next site. Installing without a package skips
 # every site. Commissioning twice changes nothing. Where no site can be checked, the summary is
 # still written, with each site's reason, and the run fails.
