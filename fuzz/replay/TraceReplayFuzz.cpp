@@ -26,7 +26,7 @@ void Play(ReplayScript& script, TraceLink link, const std::vector<uint8_t>& requ
     script.Devices(link);
     script.Request(link, request.data(), request.size());
     for (int read = 0; read < kReadsPerRequest; ++read) {
-        const std::optional<ReplayScript::Reply> reply = script.NextReply(link);
+        const std::optional<ReplayScript::Reply> reply = script.NextReply(link, 5);
         if (reply && reply->Bytes.size() > kLargestReply)
             std::abort();
     }
