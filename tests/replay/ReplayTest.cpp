@@ -35,6 +35,35 @@ INSTANTIATE_TEST_SUITE_P(Traces, Replayed, testing::ValuesIn(Situations()),
                              return name;
                          });
 
+// Each trace as one written before device lines and masking would be: one header line, no
+// device line. Its devices are there from the start, with a plain descriptor and serial number,
+// and it plays as the whole trace does; a trace whose devices come and go needs its device lines.
+TEST(Replay, TracesFromBeforeDeviceLinesPlayWithoutADifference)
+{
+    size_t played = 0;
+    for (const Situation& situation : Situations()) {
+        SCOPED_TRACE(situation.Name);
+        std::ifstream file(TracePath(situation.Name));
+        std::string old;
+        bool comeAndGo = false;
+        for (std::string line; std::getline(file, line);) {
+            comeAndGo = comeAndGo || line.find(" device gone ") != std::string::npos;
+            if (line.find(" device ") == std::string::npos && line.rfind("# credentials ", 0) != 0)
+                old += line + "\n";
+        }
+        if (comeAndGo)
+            continue;
+        std::istringstream text(old);
+        const ParsedTrace trace = TraceParser::Parse(text);
+        ASSERT_FALSE(trace.CredentialsMasked);
+        const ReplayRun run = Replay(trace, situation.Arguments);
+        EXPECT_EQ(run.FirstDifference(), "");
+        EXPECT_EQ(run.ExitCode, situation.ExitCode) << run.Out << run.Err;
+        ++played;
+    }
+    EXPECT_EQ(played, Situations().size() - 1) << "only the upgraded manager goes and comes back";
+}
+
 // The traces recorded through a real kernel: those of tests/replay/traces, or of the folder
 // RAVUVE_KERNEL_TRACES names (the end-to-end rig's fresh recording, which its test plays).
 std::string KernelTracePath(const char* name)
