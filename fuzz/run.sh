@@ -49,6 +49,8 @@ mkdir -p "$work"
 [ -n "$keep" ] || trap 'rm -rf "$work"' EXIT
 # A hang is a finding; so is memory past what the window target needs.
 common=(-timeout=25 -rss_limit_mb=3072 -print_final_stats=1)
+# The leak check at the process end passes over what libraries keep to their end (fuzz/support/lsan.supp).
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 status=0
 for entry in "${targets[@]}"; do
@@ -78,11 +80,11 @@ for entry in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   # A target stopped while it read its seeds has no status line yet: its coverage is unknown.
-  coverage=$( (grep -E '^#[0-9]+' "$log" || true) | tail -1 | sed -n 's/.*cov: \([0-9]*\) ft: \([0-9]*\).*/cov \1, ft \2/p')
+  coverage=$( (grep -a -E '^#[0-9]+' "$log" || true) | tail -1 | sed -n 's/.*cov: \([0-9]*\) ft: \([0-9]*\).*/cov \1, ft \2/p')
   if [ "$code" -eq 0 ]; then
     finding="no finding"
   else
-    finding="FINDING (exit $code): $(grep -m1 -E 'ERROR|SUMMARY|contract broken|Test unit written' "$log" || true)"
+    finding="FINDING (exit $code): $(grep -a -m1 -E 'ERROR|SUMMARY|contract broken|Test unit written' "$log" || true)"
     status=1
   fi
   echo "$name: ${runs:-?} runs in ${seconds} s, ${rate:-?} exec/s, ${coverage:-coverage ?}; $finding"
