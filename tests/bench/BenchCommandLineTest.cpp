@@ -1,5 +1,6 @@
 // ravuve-bench's command line, read before Qt starts: each option with its argument, the bench
-// without one, and an option whose argument is missing told as a usage fault that names it.
+// without one, --version and --help before anything else, and an option whose argument is
+// missing told as a usage fault that names it.
 #include "BenchCommandLine.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"replay followed by another option", {"--replay", "-platform", "offscreen"}, Kind::Bench, "",
                     "ravuve-bench: --replay needs the trace FILE after it"},
         CommandLine{"screenshots without a folder", {"--screenshots"}, Kind::Bench, "",
-                    "ravuve-bench: --screenshots needs the folder DIR after it"}),
+                    "ravuve-bench: --screenshots needs the folder DIR after it"},
+        CommandLine{"the version", {"--version"}, Kind::Version, "", ""},
+        CommandLine{"the help", {"--help"}, Kind::Help, "", ""},
+        CommandLine{"the short help", {"-h"}, Kind::Help, "", ""},
+        CommandLine{"the help before the version", {"--version", "--help"}, Kind::Help, "", ""},
+        CommandLine{"the version whatever else", {"--replay", "--version"}, Kind::Version, "", ""}),
     [](const testing::TestParamInfo<CommandLine>& info) {
         std::string name = info.param.Name;
         std::replace(name.begin(), name.end(), ' ', '_');

@@ -7,8 +7,10 @@
 //                                     with QT_QPA_PLATFORM=offscreen)
 //   ravuve-bench --replay FILE        the window on the devices of a traffic trace, played again
 //                                     in real time, with a view of where the replay stands
+//   ravuve-bench --version | --help   the answer, without a display
 // An option without its argument ends the bench with exit 2 (BenchCommand).
 #include "BenchCommandLine.h"
+#include "BuildSettings.h"
 #include "BenchSession.h"
 #include "ReplaySession.h"
 #include "ScreenshotTour.h"
@@ -73,6 +75,14 @@ int main(int argc, char* argv[])
     if (!understood.Fault.empty()) {
         std::cerr << understood.Fault;
         return BenchCommand::kUsageError;
+    }
+    if (understood.What == BenchCommand::Kind::Help) {
+        std::cout << BenchCommand::Help();
+        return 0;
+    }
+    if (understood.What == BenchCommand::Kind::Version) {
+        std::cout << "ravuve-bench " << RAVUVE_VERSION_TEXT << "\n";
+        return 0;
     }
     if (const std::optional<std::string> missing = MissingDisplay()) {
         std::cerr << "ravuve-bench: " << *missing << "\n";
