@@ -5,6 +5,8 @@
 #   - every test program of the build (the core's, the Windows back ends', the window's, the
 #     bench's, the CLI's), on Qt's offscreen platform;
 #   - ravuve-bench.exe --screenshots, which writes the tour's pictures;
+#   - the programs as Windows sees them: GUI or console, icon, manifest, version resource
+#     (packaging/windows/ProgramsTest.sh);
 #   - the installer and the portable archive (scripts/package-windows.sh): unsigned, installed
 #     silently into a fresh Wine prefix, run and uninstalled (packaging/windows/InstallerTest.sh);
 #   - signing with a throwaway certificate (packaging/windows/SigningTest.sh).
@@ -69,6 +71,14 @@ done
 echo "$shots pictures in $screenshots"
 if [ "$status" -eq 0 ] && [ "$shots" -eq 6 ]; then verdict passed screenshots; else verdict failed screenshots; fi
 "$wineserver" --wait
+
+echo "== the programs' resources and subsystems"
+version="$(awk -F '\t' '$1 == "version" { print $2 }' "$app/packaging/windows/ravuve-windows-package.txt")"
+if bash "$root/packaging/windows/ProgramsTest.sh" "$app" "$version"; then
+  verdict passed programs
+else
+  verdict failed programs
+fi
 
 # The installer as shipped: unsigned, as no certificate is given here.
 echo "== the installer (Wine)"
