@@ -35,6 +35,10 @@ host_cmake_dir="$(dirname "$(dirname "$(readlink -f /usr/lib/x86_64-linux-gnu/cm
 configure=(
   -G Ninja -Wno-dev
   -DCMAKE_BUILD_TYPE=Release
+  # Optimised as -O1 rather than Qt's -O2: a fifth less build time, for a window that draws a
+  # form, and no less correct.
+  -DQT_USE_DEFAULT_CMAKE_OPTIMIZATION_FLAGS=ON
+  "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG"
   -DBUILD_SHARED_LIBS=ON
   -DQT_HOST_PATH=/usr
   -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir"

@@ -44,15 +44,28 @@ verdict() {
   fi
 }
 
-# A program that Wine stops (an unimplemented function, an unhandled exception) may still
-# exit with 0, so a run counts as passed only when GoogleTest reached its closing verdict.
+# The test programs run side by side, one per processor; their output comes in their order.
+# A program that Wine stops (an unimplemented function, an unhandled exception) may still exit
+# with 0, so a run counts as passed only when GoogleTest reached its closing verdict.
+run_test() {
+  local log="${1%.exe}.log"
+  local status=0
+  "$wine" "$1" > "$log" 2>&1 || status=$?
+  echo "$status" > "$log.status"
+}
+for test in "$app"/tests/*_tests.exe; do
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do
+    wait -n || true
+  done
+  run_test "$test" &
+done
+wait || true
 for test in "$app"/tests/*_tests.exe; do
   name="$(basename "$test")"
   echo "== $name (Wine)"
   log="${test%.exe}.log"
-  status=0
-  "$wine" "$test" 2>&1 | tee "$log" || status=$?
-  if [ "$status" -eq 0 ] && grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"; then
+  cat "$log"
+  if [ "$(cat "$log.status")" -eq 0 ] && grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"; then
     verdict passed "$name"
   else
     verdict failed "$name"
