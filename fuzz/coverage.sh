@@ -16,6 +16,7 @@ targets=(
   "reader_records records src/readers/ReaderEntry.cpp src/readers/ReaderEvent.cpp src/readers/ReaderSettings.cpp src/frame/FrameAssembler.cpp src/device/DevIdent.cpp src/device/Cp1250.cpp"
   "link_device device src/link/WUsbBulkD.cpp"
   "firmware firmware src/upgrade/FirmwareCatalogue.cpp src/upgrade/FirmwareUpgrader.cpp"
+  "trace_replay replay src/replay/TraceParser.cpp src/replay/ReplayScript.cpp src/replay/ReplayBulkPlatform.cpp src/replay/ReplayHidPlatform.cpp src/replay/ui/OperatorActionPlayer.cpp"
   "window_poll app src/app/PollCycle.cpp src/readers/ui/ReadersTab.cpp src/readers/ui/ReaderRow.cpp src/readers/ui/SelectedReaderPanel.cpp src/hid/ui/K17Tab.cpp"
 )
 

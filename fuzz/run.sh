@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets of the fuzz preset's build, one after another, one worker each, on a
+# Runs the fuzz targets of the fuzz preset's build, side by side, one worker each, on a
 # scratch copy of their committed seed corpus (the corpus in the source tree is only read), and
 # prints one line per target: runs, executions per second, coverage (edges and features) and
 # whether it found anything. The first finding stops the target, with the reproducer in the
@@ -49,8 +49,43 @@ mkdir -p "$work"
 [ -n "$keep" ] || trap 'rm -rf "$work"' EXIT
 # A hang is a finding; so is memory past what the window target needs.
 common=(-timeout=25 -rss_limit_mb=3072 -print_final_stats=1)
+# The leak check at the process end passes over what libraries keep to their end (fuzz/support/lsan.supp).
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-status=0
+# The targets run side by side, one per processor; their lines come in the list's order.
+jobs=$(nproc)
+run_target() {
+  local name=$1 folder=$2 options=$3 binary=$4
+  local corpus="$work/$name"
+  mkdir -p "$corpus"
+  local dict=()
+  [ -f "fuzz/${folder}/${name}.dict" ] && dict=(-dict="fuzz/${folder}/${name}.dict")
+  local log="$work/$name.log"
+  local started code
+  started=$(date +%s)
+  # Reproducers go next to the scratch corpus.
+  set +e
+  # shellcheck disable=SC2086
+  "$binary" "${limit[@]}" "${common[@]}" "${dict[@]}" $options -artifact_prefix="$work/$name-" \
+    "$corpus" "fuzz/${folder}/corpus" >"$log" 2>&1
+  code=$?
+  set -e
+  local seconds=$(( $(date +%s) - started ))
+  local runs rate coverage finding
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  # A target stopped while it read its seeds has no status line yet: its coverage is unknown.
+  coverage=$( (grep -a -E '^#[0-9]+' "$log" || true) | tail -1 | sed -n 's/.*cov: \([0-9]*\) ft: \([0-9]*\).*/cov \1, ft \2/p')
+  if [ "$code" -eq 0 ]; then
+    finding="no finding"
+  else
+    finding="FINDING (exit $code): $(grep -a -m1 -E 'ERROR|SUMMARY|contract broken|Test unit written' "$log" || true)"
+  fi
+  echo "$name: ${runs:-?} runs in ${seconds} s, ${rate:-?} exec/s, ${coverage:-coverage ?}; $finding" >"$work/$name.result"
+  [ "$code" -eq 0 ]
+}
+
+names=()
 for entry in "${targets[@]}"; do
   read -r name folder options <<<"$entry"
   if [ ${#chosen[@]} -gt 0 ] && [[ ! " ${chosen[*]} " =~ " ${name} " ]]; then
@@ -61,30 +96,17 @@ for entry in "${targets[@]}"; do
     echo "$name: $binary is not built (cmake --preset fuzz && cmake --build --preset fuzz)" >&2
     exit 2
   fi
-  corpus="$work/$name"
-  mkdir -p "$corpus"
-  dict=()
-  [ -f "fuzz/${folder}/${name}.dict" ] && dict=(-dict="fuzz/${folder}/${name}.dict")
-  log="$work/$name.log"
-  started=$(date +%s)
-  # Reproducers go next to the scratch corpus.
-  set +e
-  # shellcheck disable=SC2086
-  "$binary" "${limit[@]}" "${common[@]}" "${dict[@]}" $options -artifact_prefix="$work/$name-" \
-    "$corpus" "fuzz/${folder}/corpus" >"$log" 2>&1
-  code=$?
-  set -e
-  seconds=$(( $(date +%s) - started ))
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-  # A target stopped while it read its seeds has no status line yet: its coverage is unknown.
-  coverage=$( (grep -E '^#[0-9]+' "$log" || true) | tail -1 | sed -n 's/.*cov: \([0-9]*\) ft: \([0-9]*\).*/cov \1, ft \2/p')
-  if [ "$code" -eq 0 ]; then
-    finding="no finding"
-  else
-    finding="FINDING (exit $code): $(grep -m1 -E 'ERROR|SUMMARY|contract broken|Test unit written' "$log" || true)"
-    status=1
-  fi
-  echo "$name: ${runs:-?} runs in ${seconds} s, ${rate:-?} exec/s, ${coverage:-coverage ?}; $finding"
+  names+=("$name")
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
+  run_target "$name" "$folder" "$options" "$binary" &
+done
+wait || true
+
+status=0
+for name in "${names[@]}"; do
+  cat "$work/$name.result"
+  grep -q '; no finding$' "$work/$name.result" || status=1
 done
 exit $status

@@ -35,6 +35,10 @@ host_cmake_dir="$(dirname "$(dirname "$(readlink -f /usr/lib/x86_64-linux-gnu/cm
 configure=(
   -G Ninja -Wno-dev
   -DCMAKE_BUILD_TYPE=Release
+  # Optimised as -O1 rather than Qt's -O2: a fifth less build time, for a window that draws a
+  # form, and no less correct.
+  -DQT_USE_DEFAULT_CMAKE_OPTIMIZATION_FLAGS=ON
+  "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG"
   -DBUILD_SHARED_LIBS=ON
   -DQT_HOST_PATH=/usr
   -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir"
@@ -45,15 +49,19 @@ configure=(
   -DFEATURE_vulkan=OFF
   # OpenGL stays on: in 6.4 the windows plugin does not build without it.
   # Debian's source drops src/3rdparty/wintab, which the tablet support of the windows plugin
-  # needs. Direct2D stays on: without it, 6.4's windows plugin does not link.
-  -DFEATURE_tabletevent=OFF
+  # needs. Direct2D stays on: without it, 6.4's windows plugin does not link. Direct2D 1.1 goes:
+  # it only adds the direct2d platform plugin, a second build of the windows plugin's sources.
+  -DFEATURE_tabletevent=OFF -DFEATURE_direct2d1_1=OFF
+  # What the programs' forms and tests never use: every part of it costs build time.
+  -DFEATURE_graphicsview=OFF -DFEATURE_mdiarea=OFF -DFEATURE_calendarwidget=OFF -DFEATURE_movie=OFF
+  -DFEATURE_pdf=OFF -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF
+  -DFEATURE_textmarkdownwriter=OFF -DFEATURE_jpeg=OFF
   # Qt's own copies of the libraries it needs, whatever the cross-compiler's sysroot holds; the
   # offscreen platform draws text through FreeType.
   -DFEATURE_pkg_config=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF -DFEATURE_fontconfig=OFF
   -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
-  -DFEATURE_system_jpeg=OFF -DFEATURE_system_doubleconversion=OFF
-  -DFEATURE_system_textmarkdownreader=OFF
+  -DFEATURE_system_doubleconversion=OFF
   # Deployment tools for the target are not needed: the packaging gathers the DLLs itself.
   -DFEATURE_androiddeployqt=OFF -DFEATURE_windeployqt=OFF
 )

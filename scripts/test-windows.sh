@@ -5,16 +5,19 @@
 #   - every test program of the build (the core's, the Windows back ends', the window's, the
 #     bench's, the CLI's), on Qt's offscreen platform;
 #   - ravuve-bench.exe --screenshots, which writes the tour's pictures;
+#   - the programs as Windows sees them: GUI or console, icon, manifest, version resource
+#     (packaging/windows/ProgramsTest.sh);
 #   - the installer and the portable archive (scripts/package-windows.sh): unsigned, installed
 #     silently into a fresh Wine prefix, run and uninstalled (packaging/windows/InstallerTest.sh);
 #   - signing with a throwaway certificate (packaging/windows/SigningTest.sh).
 # Ends with the line "Wine: N passed, N failed". Needs the packages of
-# scripts/install-deps.sh --windows. Builds in build/windows/.
+# scripts/install-deps.sh --windows. Builds in build/windows/release/, the tree that
+# scripts/build-windows.sh packages.
 set -euo pipefail
 source "$(dirname "$0")/windows-env.sh"
-app="$out/app"
+app="$release"
 
-cmake_windows "$app" -DCMAKE_BUILD_TYPE=Debug -DRAVUVE_BUILD_TESTS=ON -DRAVUVE_BUILD_E2E=OFF
+cmake_windows "$app" "${release_options[@]}" -DRAVUVE_BUILD_TESTS=ON -DRAVUVE_BUILD_E2E=OFF
 cmake --build "$app"
 
 # Wine hands no QT_* variable to a Windows program (a Linux desktop's would not fit it); the
@@ -41,15 +44,28 @@ verdict() {
   fi
 }
 
-# A program that Wine stops (an unimplemented function, an unhandled exception) may still
-# exit with 0, so a run counts as passed only when GoogleTest reached its closing verdict.
+# The test programs run side by side, one per processor; their output comes in their order.
+# A program that Wine stops (an unimplemented function, an unhandled exception) may still exit
+# with 0, so a run counts as passed only when GoogleTest reached its closing verdict.
+run_test() {
+  local log="${1%.exe}.log"
+  local status=0
+  "$wine" "$1" > "$log" 2>&1 || status=$?
+  echo "$status" > "$log.status"
+}
+for test in "$app"/tests/*_tests.exe; do
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do
+    wait -n || true
+  done
+  run_test "$test" &
+done
+wait || true
 for test in "$app"/tests/*_tests.exe; do
   name="$(basename "$test")"
   echo "== $name (Wine)"
   log="${test%.exe}.log"
-  status=0
-  "$wine" "$test" 2>&1 | tee "$log" || status=$?
-  if [ "$status" -eq 0 ] && grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"; then
+  cat "$log"
+  if [ "$(cat "$log.status")" -eq 0 ] && grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"; then
     verdict passed "$name"
   else
     verdict failed "$name"
@@ -68,6 +84,14 @@ done
 echo "$shots pictures in $screenshots"
 if [ "$status" -eq 0 ] && [ "$shots" -eq 6 ]; then verdict passed screenshots; else verdict failed screenshots; fi
 "$wineserver" --wait
+
+echo "== the programs' resources and subsystems"
+version="$(awk -F '\t' '$1 == "version" { print $2 }' "$app/packaging/windows/ravuve-windows-package.txt")"
+if bash "$root/packaging/windows/ProgramsTest.sh" "$app" "$version"; then
+  verdict passed programs
+else
+  verdict failed programs
+fi
 
 # The installer as shipped: unsigned, as no certificate is given here.
 echo "== the installer (Wine)"

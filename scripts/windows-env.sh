@@ -27,6 +27,13 @@ ln -sfn /usr/include/nlohmann "$prefix/include/nlohmann"
 ln -sfn /usr/share/cmake/CLI11 "$prefix/share/cmake/CLI11"
 ln -sfn /usr/share/cmake/nlohmann_json "$prefix/share/cmake/nlohmann_json"
 
+# The one Windows build tree: the tests run under Wine in it and the programs are packaged from
+# it, so that what is tested is what ships. Optimised as the release preset is, without the
+# debugging information the package would strip: mingw-w64's linker spends most of a build on
+# it.
+release="$out/release"
+release_options=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG")
+
 # cmake_windows <build dir> <cmake options...>: configures a Windows build of the project. A
 # build configured with another Qt (another key of the cache) is configured afresh: its cache
 # holds the folders of that Qt's packages.

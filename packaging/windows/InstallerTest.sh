@@ -45,6 +45,8 @@ grep -q 'QuietUninstallString.*uninstall\.exe" /S' <<< "$entry" || fail "the ent
 
 version="$("$wine" "$installed\\ravuve-config.exe" --version 2>&1 | tr -d '\r')" || true
 grep -qx 'ravuve-config 1\.1' <<< "$version" || fail "ravuve-config.exe --version said: $version"
+version="$("$wine" "$installed\\ravuve-bench.exe" --version 2>&1 | tr -d '\r')" || true
+grep -qx 'ravuve-bench 1\.1' <<< "$version" || fail "ravuve-bench.exe --version said: $version"
 version="$("$wine" "$installed\\ravuve-cli.exe" --version 2>&1 | tr -d '\r')" || true
 grep -q '1\.1' <<< "$version" || fail "ravuve-cli.exe --version said: $version"
 status=0

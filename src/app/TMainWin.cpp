@@ -35,7 +35,8 @@ TMainWin::TMainWin(const MainWinSeams& seams, QWidget* parent)
       Time(seams.Time),
       Firmware(seams.Firmware),
       Manager(ManagerInterfaceGuid(), Trace, Bulk, Time),
-      K17Reader(kK17VendorId, kK17ProductId, Trace, Hid)
+      K17Reader(kK17VendorId, kK17ProductId, Trace, Hid),
+      ManagerConnection(Manager, Bulk, Trace, Time, seams.Rules)
 {
     setObjectName(QStringLiteral("MainWin"));
     setWindowTitle(QStringLiteral("RaVUVE Config 1.1"));
@@ -79,7 +80,7 @@ void TMainWin::BuildForm()
     TraceManWin->hide();
 
     AllSheetPgCtrl = form::Make<QTabWidget>(Client, "AllSheetPgCtrl", {8, 8, 961, 961});
-    ReadersPage = std::make_unique<ReadersTab>(AllSheetPgCtrl, Manager, *this, Time);
+    ReadersPage = std::make_unique<ReadersTab>(AllSheetPgCtrl, Manager, ManagerConnection, *this, Time);
     K17Page = std::make_unique<K17Tab>(AllSheetPgCtrl, K17Reader, Hid, Trace, *this, Time);
     AllSheetPgCtrl->setCurrentIndex(0);
 

@@ -5,6 +5,7 @@
 #include "hid/VeK17.h"
 #include "link/OsdpManager.h"
 #include "session/ManagerSession.h"
+#include "session/SessionRules.h"
 #include "upgrade/FirmwareUpgrader.h"
 
 #include <QRect>
@@ -30,13 +31,15 @@ class ReadersTab;
 class UpgradeProgressView;
 
 // What the window runs on: the device back ends (real or simulated), the clock, the firmware
-// images it may install and the sink that both links trace to. They must outlive the window.
+// images it may install, the sink that both links trace to, and the settings of the rules it
+// finds and keeps the devices by. The references must outlive the window.
 struct MainWinSeams {
     BulkPlatform& Bulk;
     HidPlatform& Hid;
     Clock& Time;
     FirmwareCatalogue& Firmware;
     TraceSet& Trace = TraceSink;
+    SessionRules Rules = {};
 };
 
 // The main window: it holds the manager link, the K17 link and the upgrade procedures, composes
@@ -151,7 +154,7 @@ private:
     VeK17 K17Reader;
     std::optional<FirmwareUpgrader> Upgrades;
     // The rules for finding and keeping the manager, over Manager.
-    ManagerSession ManagerConnection{Manager, Bulk, Trace, Time};
+    ManagerSession ManagerConnection;
 
     TimerState Timer;
     FirmwarePass ReaderFirmware{kRdFwFirstDelayTicks, 0};

@@ -133,7 +133,7 @@ bool ReplayBulkPlatform::ReadPipe(Handle usb, uint8_t pipeId, uint8_t* buffer, s
     if (LivePath(usb) == nullptr || pipeId != kInPipe)
         return false;
     if (Pending.empty()) {
-        const std::optional<ReplayScript::Reply> reply = Script.NextReply(TraceLink::Manager);
+        const std::optional<ReplayScript::Reply> reply = Script.NextReply(TraceLink::Manager, InTimeoutMs);
         if (!reply || reply->Empty) {
             // A device that went while the read waited fails it at once.
             if (LivePath(usb) != nullptr)

@@ -83,7 +83,7 @@ bool ReplayHidPlatform::GetFeature(Handle device, uint8_t* report, size_t length
     const ReplayScript::Device* node = LiveDevice(device);
     if (node == nullptr || StallsFeatureReports(*node) || length <= kFrameAt)
         return false;
-    const std::optional<ReplayScript::Reply> reply = Script.NextReply(TraceLink::K17);
+    const std::optional<ReplayScript::Reply> reply = Script.NextReply(TraceLink::K17, 0);
     if (!reply || reply->Empty)
         return false;
     std::memset(report + kFrameAt, 0, length - kFrameAt);

@@ -237,7 +237,8 @@ void ReplayScript::QueueReplies(LinkState& state)
         ++state.Next;
         LastLine = std::max(LastLine, record.LineNumber);
         if (record.What == TraceRecord::Kind::Frame) {
-            state.Replies.push_back({record.IsEmptyRead(), StandIn(record)});
+            state.Replies.push_back({record.IsEmptyRead(), StandIn(record),
+                                     Pushed(record) ? std::optional<uint64_t>(record.UnixMs) : std::nullopt});
         } else if (record.What == TraceRecord::Kind::Device && !record.Fields.empty() &&
                    record.Fields[0] == devicetrace::kGone) {
             // The device goes once what it sent before is read.
@@ -255,12 +256,12 @@ bool ReplayScript::CatchUp(LinkState& state, const uint8_t* bytes, size_t count)
         return false;
     const uint8_t letter = bytes[frame::kLetterAt];
     if (letter == kIdentify && !state.Identity.empty()) {
-        state.Replies.push_back({false, state.Identity});
+        state.Replies.push_back({false, state.Identity, std::nullopt});
         return true;
     }
     if (std::find(std::begin(kSetupStatusCommands), std::end(kSetupStatusCommands), letter) !=
         std::end(kSetupStatusCommands)) {
-        state.Replies.push_back({false, StatusReply(letter)});
+        state.Replies.push_back({false, StatusReply(letter), std::nullopt});
         return true;
     }
     return false;
@@ -286,6 +287,10 @@ void ReplayScript::Request(TraceLink link, const uint8_t* bytes, size_t count)
         QueueReplies(state);
         PassDeviceLines(state, std::nullopt);
     }
+    // What the manager pushed before this request comes before its reply, however early the
+    // tool sends it.
+    for (Reply& queued : state.Replies)
+        queued.DueMs.reset();
     const size_t expected = NextRequest(state, state.Next);
     if (expected == state.Records.size()) {
         if (!state.EndTold) {
@@ -340,11 +345,12 @@ void ReplayScript::AnswerAsBefore(LinkState& state, size_t before, const uint8_t
             continue;
         for (size_t reply = earlier + 1; reply < state.Records.size(); ++reply) {
             const TraceRecord& record = At(state, reply);
-            if (record.What != TraceRecord::Kind::Frame)
+            // What the manager pushed then was no answer, and came once.
+            if (record.What != TraceRecord::Kind::Frame || Pushed(record))
                 continue;
             if (record.ToDevice)
                 break;
-            state.Replies.push_back({record.IsEmptyRead(), StandIn(record)});
+            state.Replies.push_back({record.IsEmptyRead(), StandIn(record), std::nullopt});
         }
         return;
     }
@@ -359,10 +365,27 @@ void ReplayScript::SettleGone(LinkState& state)
     std::erase_if(state.Present, [&](const Device& device) { return device.Path == path; });
 }
 
-std::optional<ReplayScript::Reply> ReplayScript::NextReply(TraceLink link)
+bool ReplayScript::Pushed(const TraceRecord& record)
+{
+    if (record.Link != TraceLink::Manager || record.What != TraceRecord::Kind::Frame || record.ToDevice ||
+        record.Bytes.size() < frame::kOverhead || record.Masked[frame::kLetterAt])
+        return false;
+    const size_t length = byteorder::ReadLe16(record.Bytes.data());
+    return length >= frame::kOverhead && length <= record.Bytes.size() &&
+           (record.Bytes[frame::kLetterAt] & kReplyBit) == 0;
+}
+
+std::optional<ReplayScript::Reply> ReplayScript::NextReply(TraceLink link, uint32_t waitMs)
 {
     LinkState& state = StateOf(link);
     if (!state.Replies.empty()) {
+        if (const std::optional<uint64_t> due = state.Replies.front().DueMs) {
+            const uint64_t now = RecordedNowMs();
+            if (*due > now && *due - now > waitMs)
+                return std::nullopt;
+            if (*due > now)
+                Time.Sleep(static_cast<uint32_t>(*due - now));
+        }
         Reply reply = std::move(state.Replies.front());
         state.Replies.pop_front();
         return reply;

@@ -33,9 +33,14 @@ class Clock;
 // the devices' state: the tool's own connection set-up, which is not in that file, is answered
 // from it (the identity; status 0 to 'n' and 't') until the tool's requests meet the trace's.
 //
+// The replay's time is the clock's, shifted so that the trace begins when the replay does.
+// A frame the manager pushed unasked (an event: a read that begins with a frame whose letter
+// has no reply bit) comes at its recorded time on that clock: a read waiting then takes it, or
+// the first read made after. It keeps its place among the replies: it comes after the replies
+// recorded before it, and before the reply to any request the tool sends after it, even when
+// the tool sends that request earlier than it was recorded.
 // Device lines come into force in their order, and while the tool waits between requests, once
-// the replay's time reaches theirs: the replay's time is the clock's, shifted so that the trace
-// begins when the replay does. The device lines that follow one in force, each within a
+// the replay's time reaches theirs. The device lines that follow one in force, each within a
 // listing's span of the one before, come into force with it: they are what one listing showed,
 // written a few milliseconds apart where the system is slow (a K17's two nodes).
 // Masked credential bytes are handed out as fixed stand-in digits
@@ -66,6 +71,8 @@ public:
         // A read that brought nothing: the device did not answer in time.
         bool Empty = false;
         std::vector<uint8_t> Bytes;
+        // A pushed event: its recorded time, on the trace's clock, before which no read takes it.
+        std::optional<uint64_t> DueMs;
     };
 
     ReplayScript(ParsedTrace trace, Clock& clock);
@@ -77,8 +84,10 @@ public:
 
     // The tool sends `count` bytes on `link`.
     void Request(TraceLink link, const uint8_t* bytes, size_t count);
-    // The next read's reply on `link`; empty when there is none (the device stays silent).
-    std::optional<Reply> NextReply(TraceLink link);
+    // The reply of a read on `link` that waits up to `waitMs`; empty when there is none (the
+    // device stays silent). A pushed event that falls due within the wait is waited for: the
+    // clock sleeps until its time.
+    std::optional<Reply> NextReply(TraceLink link, uint32_t waitMs);
 
     void OnDifference(std::function<void(const ReplayDifference&)> told) { Told = std::move(told); }
     const std::vector<ReplayDifference>& Differences() const { return Found; }
@@ -130,6 +139,8 @@ private:
     // A device gone in the trace goes once the replies it sent before are read.
     void SettleGone(LinkState& state);
     std::vector<uint8_t> StandIn(const TraceRecord& record) const;
+    // A read that begins with a frame the manager sent unasked.
+    static bool Pushed(const TraceRecord& record);
 
     ParsedTrace Recorded;
     Clock& Time;

@@ -12,7 +12,7 @@ SessionStep K17Session::Connect()
         return Identify(SessionStep::Kind::StillThere);
     if (!Reader.Open()) {
         // No reader, or none usable: the next second reader starts a new episode.
-        TwoAttachedAnnounced = false;
+        OneK17MsgArmed = true;
         return {Reader.LastOpenResult() == VeHID::OpenResult::Held ? SessionStep::Kind::Held
                                                                     : SessionStep::Kind::Absent};
     }
@@ -20,13 +20,11 @@ SessionStep K17Session::Connect()
     // lives for this step and is closed when the step ends, on every path.
     VeK17 probe(Reader.Vendor(), Reader.Product(), Trace, Hid);
     if (probe.Open()) {
-        const bool announce = !TwoAttachedAnnounced;
-        TwoAttachedAnnounced = true;
         probe.Close();
         Reader.Close();
-        return {SessionStep::Kind::TwoAttached, announce};
+        return SessionStep::SecondAttached(OneK17MsgArmed);
     }
-    TwoAttachedAnnounced = false;
+    OneK17MsgArmed = true;
     return Identify(SessionStep::Kind::Connected);
 }
 
@@ -44,10 +42,10 @@ SessionStep K17Session::Lose(const VeHIDErr& failure)
 {
     Reader.TraceFailure(failure);
     Reader.Close();
-    return {SessionStep::Kind::Lost, false, FormatVeHIDErr(failure)};
+    return SessionStep::LinkLost(FormatVeHIDErr(failure));
 }
 
 UpgradeOutcome K17Session::OfferUpgrade(FirmwareUpgrader* upgrader)
 {
-    return upgrader != nullptr ? upgrader->UpgradeK17(Reader, kUpgradeLabel) : UpgradeOutcome{};
+    return upgrader != nullptr ? upgrader->UpgradeK17(Reader, kDeviceLabel) : UpgradeOutcome{};
 }

@@ -14,8 +14,8 @@ struct VeHIDErr;
 // what a link failure does. The session works on the caller's reader object.
 class K17Session {
 public:
-    // The device label of the K17's upgrade.
-    static constexpr const char* kUpgradeLabel = "Czytnik klawiaturowy VE-K17";
+    // The K17's device label: its upgrade's, and the K17 tab's before the reader's number.
+    static constexpr const char* kDeviceLabel = "Czytnik klawiaturowy VE-K17";
 
     // The probe for a second reader is built as `reader` is: its vendor and product IDs, on
     // `hid` and `trace`.
@@ -25,8 +25,8 @@ public:
 
     // A reader already open is asked its identity, which proves it is still there (StillThere,
     // or Lost). Otherwise it is opened (Absent or Held when it cannot be), a probe opens
-    // whatever the reader does not hold (TwoAttached: both closed, Announce on the first step
-    // of the episode), and the one reader is identified (Connected, or Lost).
+    // whatever the reader does not hold (TwoAttached: both closed, Announce while
+    // OneK17MsgArmed), and the one reader is identified (Connected, or Lost).
     SessionStep Connect();
     // What every link failure on the reader does: traced and the reader closed, so that the
     // next Connect starts again from no reader.
@@ -43,6 +43,7 @@ private:
     VeK17& Reader;
     HidPlatform& Hid;
     TraceSet& Trace;
-    // The box about two readers has been shown in this episode.
-    bool TwoAttachedAnnounced = false;
+    // The box about a second reader may be shown: set when a step finds no reader or exactly
+    // one, cleared by a step that finds two.
+    bool OneK17MsgArmed = true;
 };

@@ -5,11 +5,11 @@
 #include "link/WUsbErr.h"
 #include "upgrade/FirmwareUpgrader.h"
 
-#include <algorithm>
 #include <span>
 
-ManagerSession::ManagerSession(OsdpManager& manager, BulkPlatform& bulk, TraceSet& trace, Clock& clock)
-    : Manager(manager), Bulk(bulk), Trace(trace), Time(clock)
+ManagerSession::ManagerSession(OsdpManager& manager, BulkPlatform& bulk, TraceSet& trace, Clock& clock,
+                               const SessionRules& rules)
+    : Manager(manager), Bulk(bulk), Trace(trace), Time(clock), Rules(rules)
 {
 }
 
@@ -19,7 +19,7 @@ SessionStep ManagerSession::Connect()
         return {SessionStep::Kind::StillThere};
     if (!Manager.Link()) {
         // No manager, or none usable: the next second manager starts a new episode.
-        TwoAttachedAnnounced = false;
+        OneManagerMsgArmed = true;
         switch (Manager.LastLinkResult()) {
         case WUsbBulkD::LinkResult::Refused:
             return {SessionStep::Kind::Held};
@@ -35,13 +35,11 @@ SessionStep ManagerSession::Connect()
     // this step.
     OsdpManager probe(ManagerInterfaceGuid(), Trace, Bulk, Time);
     if (probe.Link()) {
-        const bool announce = !TwoAttachedAnnounced;
-        TwoAttachedAnnounced = true;
         probe.CloseManager();
         Manager.CloseManager();
-        return {SessionStep::Kind::TwoAttached, announce};
+        return SessionStep::SecondAttached(OneManagerMsgArmed);
     }
-    TwoAttachedAnnounced = false;
+    OneManagerMsgArmed = true;
     try {
         Manager.StartConnection();
     } catch (const WUsbErr& failure) {
@@ -54,39 +52,31 @@ SessionStep ManagerSession::Lose(const WUsbErr& failure)
 {
     Manager.TraceFailure(failure);
     Manager.CloseManager();
-    return {SessionStep::Kind::Lost, false, FormatWUsbErr(failure)};
+    return SessionStep::LinkLost(FormatWUsbErr(failure));
 }
 
 UpgradeOutcome ManagerSession::OfferUpgrade(FirmwareUpgrader* upgrader)
 {
-    return upgrader != nullptr ? upgrader->UpgradeManager(Manager, kUpgradeLabel) : UpgradeOutcome{};
+    return upgrader != nullptr ? upgrader->UpgradeManager(Manager, kDeviceLabel) : UpgradeOutcome{};
 }
 
-bool ManagerSession::GiveUnaddressedReadersAddressZero()
+bool ManagerSession::ReadersReadyForUpgrade()
 {
-    bool found = false;
+    // A reader without an address cannot take its upgrade.
+    bool ready = true;
     const std::span<const ReaderEntry> listed = Manager.ListedReaders();
     for (size_t i = 0; i < listed.size(); ++i) {
         if (listed[i].Address() != kUnaddressed)
             continue;
-        Manager.SetReaderAddress(static_cast<int>(i), 0);
-        found = true;
+        Manager.SetReaderAddress(static_cast<int>(i), Rules.AddressForUnaddressed);
+        ready = false;
     }
-    return found;
-}
-
-bool ManagerSession::AnyUnaddressed() const
-{
-    const std::span<const ReaderEntry> listed = Manager.ListedReaders();
-    return std::any_of(listed.begin(), listed.end(),
-                       [](const ReaderEntry& entry) { return entry.Address() == kUnaddressed; });
+    return ready;
 }
 
 ManagerSession::ReaderPass ManagerSession::OfferReaderUpgrades(FirmwareUpgrader* upgrader)
 {
-    // A reader without an address cannot take its upgrade: the pass waits until the list
-    // shows every reader addressed.
-    if (GiveUnaddressedReadersAddressZero())
+    if (!ReadersReadyForUpgrade())
         return ReaderPass::AddressesGiven;
     if (upgrader == nullptr || upgrader->UpgradeAllReaders(Manager))
         return ReaderPass::AllDealtWith;

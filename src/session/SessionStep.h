@@ -30,4 +30,16 @@ struct SessionStep {
     std::string Failure;
 
     bool Linked() const { return Result == Kind::StillThere || Result == Kind::Connected; }
+
+    // The rule of one device of a kind, the same for both sessions: a second one attached is
+    // TwoAttached, announced only while `oneMsgArmed` (the box about it may be shown), which it
+    // clears until a step finds no device or exactly one and sets it again.
+    static SessionStep SecondAttached(bool& oneMsgArmed)
+    {
+        const bool announce = oneMsgArmed;
+        oneMsgArmed = false;
+        return {Kind::TwoAttached, announce};
+    }
+    // An exchange failed: Lost, with the link's catalogue text of the failure.
+    static SessionStep LinkLost(std::string failure) { return {Kind::Lost, false, std::move(failure)}; }
 };

@@ -125,6 +125,11 @@ LockedFile::LockedFile(const std::string& path)
     if (::fstat(Descriptor, &status) != 0)
         refuse(TraceFileError::Kind::System, std::strerror(errno));
     PlainFile = S_ISREG(status.st_mode);
+    // An earlier file is the owner's only from now on, as a new one is created: even masked, a
+    // trace describes the installation.
+    constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+    if (PlainFile && (status.st_mode & 0777) != kOwnerOnly && ::fchmod(Descriptor, kOwnerOnly) != 0)
+        refuse(TraceFileError::Kind::System, std::strerror(errno));
     if (PlainFile && ::ftruncate(Descriptor, 0) != 0)
         refuse(TraceFileError::Kind::System, std::strerror(errno));
 }

@@ -18,6 +18,10 @@
 // scene and a virtual clock. Its output, error stream and trace are kept per run.
 class CliRig {
 public:
+    CliRig() = default;
+    // The installation set up with other settings of the sessions' rules.
+    explicit CliRig(const SessionRules& rules) : Installation(Clock, rules) {}
+
     // The readers of the starting scene, in the order the bench attached them.
     static constexpr size_t kVeH63 = 0;  // 1001, address 1, tamper inputs 1 and 2
     static constexpr size_t kVeH66 = 1;  // 1002, address 2, tamper input 1

@@ -19,6 +19,7 @@ TEST(ManualPage, ReferenceGivesEveryCommandAsHelpDescribesIt)
     for (const char* expected : {
              ".SH OPTIONS\n",
              ".TP\n.BI \\-\\-trace \" FILE\"\nWrite every frame of both links to FILE.\n",
+             ".TP\n.B \\-\\-trace\\-credentials\nWrite the card and phone numbers",
              ".SH COMMANDS\n",
              ".SS \"devices\"\n",
              ".SS \"watch [\\-\\-count N] [\\-\\-seconds S]\"\n",

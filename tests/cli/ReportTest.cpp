@@ -93,6 +93,36 @@ TEST_F(Report, InEnglishWhenAsked)
     EXPECT_NE(html.find("the site failed"), std::string::npos);
 }
 
+// Without a manager and a VE-K17, the report says why in its own language.
+TEST_F(Report, GivesAnAbsentDeviceInItsLanguage)
+{
+    const std::string scene = Directory.Path("scene.json");
+    TempDirectory::Put(scene, R"({"manager": null, "k17": false})");
+    struct Case {
+        const char* Language;
+        std::vector<std::string> Parts;
+    };
+    for (const Case& row : {Case{"pl",
+                                 {"<p class=\"fail\">brak (nie jest podłączony)</p>",
+                                  "<h2>Czytnik klawiaturowy VE-K17</h2>\n<p>brak (nie jest podłączony)</p>",
+                                  "<td>nie (nie jest podłączony)</td>"}},
+                            Case{"en",
+                                 {"<p class=\"fail\">absent (no RaVUVE Manager is attached)</p>",
+                                  "<p>absent (no VE-K17 is attached)</p>",
+                                  "<td>no (no RaVUVE Manager is attached)</td>"}}}) {
+        ASSERT_EQ(Rig.Run({"--simulated", "--scene", scene, "report", "--html", Page, "--overwrite", "--k17", "--lang",
+                           row.Language}),
+                  0)
+            << Rig.Err.str();
+        const std::string html = Html();
+        for (const std::string& part : row.Parts)
+            EXPECT_NE(html.find(part), std::string::npos) << row.Language << ": " << part;
+        if (std::string(row.Language) == "pl") {
+            EXPECT_EQ(html.find("attached"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(Report, EscapesEveryOutsideText)
 {
     ASSERT_EQ(Run({"--site", "<script>alert(1)</script>", "--technician", "\"O'Brien\" & co"}), 0) << Rig.Err.str();
@@ -112,6 +142,15 @@ TEST_F(Report, LeavesAFileInTheWayAlone)
     EXPECT_TRUE(Html().starts_with("<!DOCTYPE html>"));
 }
 
+TEST_F(Report, ReplacesWhatAStoppedRunLeft)
+{
+    TempDirectory::Put(Page, "old");
+    TempDirectory::Put(Page + ".new", "left by a run stopped before its rename");
+    EXPECT_EQ(Run({"--overwrite"}), 0) << Rig.Err.str();
+    EXPECT_TRUE(Html().starts_with("<!DOCTYPE html>"));
+    EXPECT_FALSE(std::filesystem::exists(Page + ".new"));
+}
+
 TEST_F(Report, NeverWritesThroughALink)
 {
     const std::string target = Directory.Path("elsewhere");
@@ -122,10 +161,13 @@ TEST_F(Report, NeverWritesThroughALink)
         GTEST_SKIP() << "this system makes no symbolic link here: " << refused.message();
     EXPECT_EQ(Run({}), 1);
     EXPECT_EQ(TempDirectory::Content(target), "kept");
-    // Replacing replaces the link, and the file it named stays as it was.
+    // Replacing replaces the link, and the file it named stays as it was; so does a link left
+    // at the new file's name.
+    std::filesystem::create_symlink(target, Page + ".new");
     EXPECT_EQ(Run({"--overwrite"}), 0) << Rig.Err.str();
     EXPECT_EQ(TempDirectory::Content(target), "kept");
     EXPECT_FALSE(std::filesystem::is_symlink(Page));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Page + ".new")));
 }
 
 struct EscapeCase {

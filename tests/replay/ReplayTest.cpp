@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 namespace {
 
@@ -32,6 +34,35 @@ INSTANTIATE_TEST_SUITE_P(Traces, Replayed, testing::ValuesIn(Situations()),
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// Each trace as one written before device lines and masking would be: one header line, no
+// device line. Its devices are there from the start, with a plain descriptor and serial number,
+// and it plays as the whole trace does; a trace whose devices come and go needs its device lines.
+TEST(Replay, TracesFromBeforeDeviceLinesPlayWithoutADifference)
+{
+    size_t played = 0;
+    for (const Situation& situation : Situations()) {
+        SCOPED_TRACE(situation.Name);
+        std::ifstream file(TracePath(situation.Name));
+        std::string old;
+        bool comeAndGo = false;
+        for (std::string line; std::getline(file, line);) {
+            comeAndGo = comeAndGo || line.find(" device gone ") != std::string::npos;
+            if (line.find(" device ") == std::string::npos && line.rfind("# credentials ", 0) != 0)
+                old += line + "\n";
+        }
+        if (comeAndGo)
+            continue;
+        std::istringstream text(old);
+        const ParsedTrace trace = TraceParser::Parse(text);
+        ASSERT_FALSE(trace.CredentialsMasked);
+        const ReplayRun run = Replay(trace, situation.Arguments);
+        EXPECT_EQ(run.FirstDifference(), "");
+        EXPECT_EQ(run.ExitCode, situation.ExitCode) << run.Out << run.Err;
+        ++played;
+    }
+    EXPECT_EQ(played, Situations().size() - 1) << "only the upgraded manager goes and comes back";
+}
 
 // The traces recorded through a real kernel: those of tests/replay/traces, or of the folder
 // RAVUVE_KERNEL_TRACES names (the end-to-end rig's fresh recording, which its test plays).
@@ -93,6 +124,16 @@ TEST(Replay, MaskedCardNumbersArePlayedAsStandInDigits)
     EXPECT_EQ(run.FirstDifference(), "");
     EXPECT_NE(run.Out.find("3132333435363738"), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("1234"), std::string::npos) << run.Out;
+}
+
+// The watch of a card and a PIN, played on the virtual clock: each event is shown at the time
+// the trace recorded it.
+TEST(Replay, AWatchShowsEachEventAtItsRecordedTime)
+{
+    const ReplayRun run = Replay(ReadTrace(TracePath("card-read")), {"watch", "--count", "2"});
+    EXPECT_EQ(run.FirstDifference(), "");
+    EXPECT_NE(run.Out.find("2024-01-01T00:00:00.280Z  card "), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("2024-01-01T00:00:00.536Z  pin "), std::string::npos) << run.Out;
 }
 
 // The manager's identity reply changed to the image's version: the tool sees nothing to upgrade
@@ -159,5 +200,88 @@ TEST(Replay, ARotatedTracePlaysFromWhereItsFileBegins)
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Out.find("1001  VE-H63"), std::string::npos) << run.Out;
 }
+
+}  // namespace
+
+namespace {
+
+// A pushed event on the virtual clock: a status request at the trace's start, the event a
+// second later, the next request half a second after it.
+const char* const kTimedEventTrace =
+    "# ravuve-cli 1.0 traffic trace: time link direction command check count bytes\n"
+    "2024-01-01T00:00:00.000Z manager out 6E:n ok 5 05 00 6E E0 2D\n"
+    "2024-01-01T00:00:00.001Z manager in EE:n ok 6 06 00 EE 00 4D 0C\n"
+    "2024-01-01T00:00:01.000Z manager in 65:e ok 15 0F 00 65 EA 03 42 00 06 34 37 31 38 00 B0 9F\n"
+    "2024-01-01T00:00:01.500Z manager out 6E:n ok 5 05 00 6E E0 2D\n"
+    "2024-01-01T00:00:01.501Z manager in EE:n ok 6 06 00 EE 00 4D 0C\n";
+constexpr uint32_t kReadWaitMs = 5;
+constexpr uint8_t kEventLetter = 0x65;
+constexpr uint8_t kStatusReplyLetter = 0xEE;
+
+struct TimedRead {
+    const char* Name;
+    // When the read is made, in milliseconds from the trace's start.
+    uint64_t AtMs;
+    // The next request is sent first.
+    bool RequestFirst;
+    // The letter the read brings, 0 for nothing; the clock when it returns.
+    uint8_t Letter;
+    uint64_t DoneAtMs;
+};
+
+void PrintTo(const TimedRead& row, std::ostream* out) { *out << row.Name; }
+
+class PushedEvent : public testing::TestWithParam<TimedRead> {};
+
+// Every read after the first reply is made at the row's time with the manager's short event
+// wait; the clock says when it returned.
+TEST_P(PushedEvent, ComesAtItsRecordedTime)
+{
+    const TimedRead& row = GetParam();
+    std::istringstream text(kTimedEventTrace);
+    VirtualClock clock;
+    ReplayScript script(TraceParser::Parse(text), clock);
+    ReplayBulkPlatform manager(script, clock);
+    const std::vector<std::string> paths = manager.ListInterfacePaths(ManagerInterfaceGuid());
+    ASSERT_EQ(paths.size(), 1u);
+    const BulkPlatform::Handle usb = manager.InitializeUsb(manager.OpenPath(paths.front()));
+    ASSERT_TRUE(manager.SetPipeTimeout(usb, ReplayBulkPlatform::kInPipe, kReadWaitMs));
+    const uint8_t status[] = {0x05, 0x00, 0x6E, 0xE0, 0x2D};
+    const auto send = [&] {
+        size_t written = 0;
+        ASSERT_TRUE(manager.WritePipe(usb, ReplayBulkPlatform::kOutPipe, status, sizeof status, written));
+    };
+    uint8_t read[64];
+    size_t received = 0;
+    const auto readLetter = [&]() -> uint8_t {
+        return manager.ReadPipe(usb, ReplayBulkPlatform::kInPipe, read, sizeof read, received) ? read[2] : 0;
+    };
+    send();
+    ASSERT_EQ(readLetter(), kStatusReplyLetter);
+
+    clock.Advance(row.AtMs - clock.ElapsedMs());
+    if (row.RequestFirst)
+        send();
+    EXPECT_EQ(readLetter(), row.Letter);
+    EXPECT_EQ(clock.ElapsedMs(), row.DoneAtMs);
+    if (row.RequestFirst) {
+        EXPECT_EQ(readLetter(), kStatusReplyLetter) << "the reply comes after the event";
+    }
+    EXPECT_TRUE(script.Differences().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timed, PushedEvent,
+    testing::Values(TimedRead{"a read made before its time brings nothing", 500, false, 0, 500 + kReadWaitMs},
+                    TimedRead{"a read waiting at its time takes it then", 997, false, kEventLetter, 1000},
+                    TimedRead{"a read that ends before its time brings nothing", 994, false, 0, 994 + kReadWaitMs},
+                    TimedRead{"the first read made after its time takes it at once", 1200, false, kEventLetter, 1200},
+                    TimedRead{"a request sent before its time has it come before the reply", 500, true, kEventLetter,
+                              500}),
+    [](const testing::TestParamInfo<TimedRead>& info) {
+        std::string name = info.param.Name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 }  // namespace

@@ -13,6 +13,13 @@
 #include "trace/ui/OperatorActionTrace.h"
 #include "upgrade/EmbeddedFirmware.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -30,6 +37,16 @@ std::vector<std::string> TextsOf(const RecordingPresenter& boxes)
     for (const auto& box : boxes.Boxes)
         texts.push_back(box.Text);
     return texts;
+}
+
+// The control of the window named so; a test that names none there fails.
+template <class Control>
+Control* Named(TMainWin& window, const char* name)
+{
+    auto* control = window.findChild<Control*>(QString::fromLatin1(name));
+    if (control == nullptr)
+        ADD_FAILURE() << "no control " << name;
+    return control;
 }
 
 // The window with its poll timer cut off: ticks come when a test calls them.
@@ -68,13 +85,33 @@ WindowReplay::Recorded WindowReplay::Record(const std::function<void(SimulatedIn
                                 window.OsdpTimerTimer();
                         },
                         [&](const char* control) {
-                            auto* widget = window.findChild<QWidget*>(QString::fromLatin1(control));
-                            if (widget == nullptr)
-                                ADD_FAILURE() << "no control " << control;
-                            else
+                            if (auto* widget = Named<QWidget>(window, control))
                                 // Near its left edge, where a check box's indicator is.
                                 QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
                                                   QPoint(kClickInset, widget->height() / 2));
+                        },
+                        [&](const char* control, int item) {
+                            auto* combo = Named<QComboBox>(window, control);
+                            if (combo == nullptr)
+                                return;
+                            combo->showPopup();
+                            QAbstractItemView* list = combo->view();
+                            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                              list->visualRect(list->model()->index(item, 0)).center());
+                        },
+                        [&](const char* control, int tab) {
+                            if (auto* tabs = Named<QTabWidget>(window, control))
+                                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                                                  tabs->tabBar()->tabRect(tab).center());
+                        },
+                        [&](const char* control, const char* text) {
+                            auto* edit = Named<QLineEdit>(window, control);
+                            if (edit == nullptr)
+                                return;
+                            edit->selectAll();
+                            QTest::keyClicks(edit, QString::fromUtf8(text));
+                            QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+                            QApplication::sendEvent(edit, &left);
                         }};
         work(person, installation);
     }
@@ -98,13 +135,14 @@ WindowReplay::Played WindowReplay::Play(const std::string& text)
         TUpgradeInfoBx dialog(&window);
         Prepare(window, dialog);
         OperatorActionPlayer player(script, {&window, &dialog});
+        size_t done = 0;
         for (int tick = 0; tick < kMaxTicks; ++tick) {
-            player.PlayDue(false);
+            done += player.PlayDue(false).size();
             if (script.Finished() && player.Done())
                 break;
             window.OsdpTimerTimer();
         }
-        played.ActionsDone = player.Done();
+        played.ActionsDone = player.Done() && done == player.All().size();
     }
     played.Differences = script.Differences();
     if (const std::optional<ReplayDifference> unplayed = script.Unplayed())

@@ -22,6 +22,12 @@ public:
         std::function<void(int count)> Tick;
         // A click on the control named so.
         std::function<void(const char* control)> Click;
+        // Item `item` of the combo box named so, chosen from its open list with the mouse.
+        std::function<void(const char* control, int item)> Select;
+        // Tab `tab` of the tab control named so, clicked on its bar.
+        std::function<void(const char* control, int tab)> Tab;
+        // `text` typed into the edit named so, which is then left.
+        std::function<void(const char* control, const char* text)> Type;
     };
 
     struct Recorded {
@@ -31,6 +37,7 @@ public:
     struct Played {
         std::vector<ReplayDifference> Differences;
         std::vector<std::string> Boxes;
+        // Every recorded action was done, none passed over.
         bool ActionsDone = false;
         std::string FirstDifference() const;
     };

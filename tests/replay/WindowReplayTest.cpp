@@ -1,6 +1,8 @@
 // The window recorded on the simulated installation, then played again from its trace: the
-// operator's clicks come back at their place, the devices answer as they did, come and go as
-// they did, and the window shows the same boxes.
+// operator's actions (a click, a check box, a list item or a tab chosen, a text typed) are each
+// done again at their place, none passed over, and the traffic that follows the item chosen and
+// the text typed is the one recorded; the devices answer as they did, come and go as they did,
+// and the window shows the same boxes.
 #include "WindowReplay.h"
 
 #include "CliInstallation.h"
@@ -58,6 +60,34 @@ INSTANTIATE_TEST_SUITE_P(
                        Manager(installation).Faults().Inject(SimFault::UnplugMidExchange, 'N');
                        person.Tick(4);
                    },
-                   "manager device gone "}));
+                   "manager device gone "},
+        // The bus speed 19200 (item 1) chosen: the window sets it on the manager at once.
+        WindowCase{"bus speed chosen", [](SimulatedInstallation&) {},
+                   [](WindowReplay::Operator& person, SimulatedInstallation&) {
+                       person.Tick(3);
+                       person.Select("RdBaudCb", 1);
+                       person.Tick(2);
+                   },
+                   "manager note action RdBaudCb select 1"},
+        // The K17 tab (tab 1) shown, and the readers tab again.
+        WindowCase{"tabs changed", [](SimulatedInstallation&) {},
+                   [](WindowReplay::Operator& person, SimulatedInstallation&) {
+                       person.Tick(3);
+                       person.Tab("AllSheetPgCtrl", 1);
+                       person.Tick(2);
+                       person.Tab("AllSheetPgCtrl", 0);
+                       person.Tick(2);
+                   },
+                   "manager note action AllSheetPgCtrl tab 1"},
+        // The VE-H66 1002 (row 1) given the address typed, 7, not the one proposed.
+        WindowCase{"address typed and written", [](SimulatedInstallation&) {},
+                   [](WindowReplay::Operator& person, SimulatedInstallation&) {
+                       person.Tick(3);
+                       person.Click("TypeEdit01");
+                       person.Type("RdAddrEdit", "7");
+                       person.Click("WrAddrBtn");
+                       person.Tick(2);
+                   },
+                   "manager note action RdAddrEdit text 7"}));
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The sessions' rules as both programs meet them: each situation is run once through the
 // window's poll and once through ravuve-cli, on the same simulated installation. Both programs
 // take what happened from the same session step, so a rule changed in the session changes
-// both rows of a case here together.
+// both rows of a case here together; FollowARuleChangedInTheSession changes one and sees both
+// follow it.
 #include "app/TMainWin.h"
 #include "cli/CliRig.h"
 #include "diag/RecordingPresenter.h"
 #include "session/ManagerSession.h"
+#include "session/SessionRules.h"
 #include "upgrade/ui/TUpgradeInfoBx.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +22,11 @@ namespace {
 
 constexpr int kK17StepTicks = 3;
 
-// The window on the CLI rig's installation, its ticks run by the test.
+// The window on the CLI rig's installation, under its rules, its ticks run by the test.
 struct Window {
     explicit Window(CliRig& rig)
         : Win({rig.Installation.Bulk(), rig.Installation.Hid(), rig.Installation.Time(), rig.Installation.Firmware(),
-               Trace})
+               Trace, rig.Installation.Rules()})
     {
         Win.findChild<QTimer*>("OsdpTimer")->disconnect(&Win);
     }
@@ -99,25 +101,25 @@ TEST(BothPrograms, FindTheK17ByTheSameRules)
                 {"k17", "config", "--enter", "on"});
 }
 
-// A reader without an address is given address 0 before any reader is upgraded, by the
-// window's firmware pass and by the upgrade command alike.
-TEST(BothPrograms, GiveAddressZeroBeforeAnyReaderUpgrade)
+// A reader without an address is given the rules' address before any reader is upgraded, by
+// the window's firmware pass and by the upgrade command alike.
+void AddressedBeforeAnyReaderUpgrade(const SessionRules& rules, int given)
 {
     const auto situation = [](CliRig& rig) {
         rig.Reader(CliRig::kVeF68).SetAddress(ManagerSession::kUnaddressed);
         rig.Reader(CliRig::kVeH63).SetSoft(1);
     };
-    const auto addressedFirst = [](CliRig& rig) {
-        EXPECT_EQ(rig.Reader(CliRig::kVeF68).Address(), 0);
+    const auto addressedFirst = [given](CliRig& rig) {
+        EXPECT_EQ(static_cast<int>(rig.Reader(CliRig::kVeF68).Address()), given);
         const auto& requests = rig.Reader(CliRig::kVeF68).Received();
         ASSERT_FALSE(requests.empty());
         EXPECT_EQ(requests.front().Letter, 'A');
-        EXPECT_EQ(requests.front().Payload, std::vector<uint8_t>{0});
+        EXPECT_EQ(requests.front().Payload, std::vector<uint8_t>{static_cast<uint8_t>(given)});
         EXPECT_EQ(rig.Reader(CliRig::kVeH63).Ident().Soft, 2);
     };
     {
         SCOPED_TRACE("window");
-        CliRig rig;
+        CliRig rig(rules);
         situation(rig);
         Window window(rig);
         TUpgradeInfoBx dialog(&window.Win);
@@ -129,11 +131,27 @@ TEST(BothPrograms, GiveAddressZeroBeforeAnyReaderUpgrade)
     }
     {
         SCOPED_TRACE("ravuve-cli");
-        CliRig rig;
+        CliRig rig(rules);
         situation(rig);
         EXPECT_EQ(rig.Run({"upgrade", "reader", "1001"}), 0) << rig.Err.str();
         addressedFirst(rig);
     }
+}
+
+TEST(BothPrograms, GiveAddressZeroBeforeAnyReaderUpgrade)
+{
+    AddressedBeforeAnyReaderUpgrade(SessionRules{}, 0);
+}
+
+// The address step's rule changed in the sessions' settings alone, which each program takes
+// through its own seam: the window's firmware pass and ravuve-cli's upgrade both give the new
+// address first.
+TEST(BothPrograms, FollowARuleChangedInTheSession)
+{
+    constexpr uint8_t kOtherAddress = 9;
+    SessionRules rules;
+    rules.AddressForUnaddressed = kOtherAddress;
+    AddressedBeforeAnyReaderUpgrade(rules, kOtherAddress);
 }
 
 }  // namespace

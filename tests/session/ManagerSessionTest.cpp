@@ -121,6 +121,8 @@ TEST(ManagerSession, ALossClosesTheLinkAndTheNextStepSetsUpAgain)
     EXPECT_EQ(rig.session.Connect().Result, Kind::Connected);
 }
 
+// No reader is ready for its upgrade until a list read shows every reader addressed; those at
+// 255 are given address 0, and nothing is sent to the others.
 TEST(ManagerSession, GivesAddressZeroToEveryUnaddressedReaderOnly)
 {
     ManagerRig rig;
@@ -129,15 +131,16 @@ TEST(ManagerSession, GivesAddressZeroToEveryUnaddressedReaderOnly)
     SimReader& second = rig.AddReader(12, ManagerSession::kUnaddressed);
     ASSERT_EQ(rig.session.Connect().Result, Kind::Connected);
     rig.manager.ReadReaderList();
-    ASSERT_TRUE(rig.session.AnyUnaddressed());
 
-    EXPECT_TRUE(rig.session.GiveUnaddressedReadersAddressZero());
+    EXPECT_FALSE(rig.session.ReadersReadyForUpgrade());
     EXPECT_EQ(addressed.Address(), 4);
+    EXPECT_TRUE(addressed.Received().empty());
     EXPECT_EQ(first.Address(), 0);
     EXPECT_EQ(second.Address(), 0);
     rig.manager.ReadReaderList();
-    EXPECT_FALSE(rig.session.AnyUnaddressed());
-    EXPECT_FALSE(rig.session.GiveUnaddressedReadersAddressZero());
+    EXPECT_TRUE(rig.session.ReadersReadyForUpgrade());
+    EXPECT_EQ(first.Received().size(), 1u);
+    EXPECT_EQ(second.Received().size(), 1u);
 }
 
 }  // namespace

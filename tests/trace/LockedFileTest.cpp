@@ -54,6 +54,18 @@ TEST(LockedFile, IsCreatedReadableByItsOwnerOnly)
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
+
+TEST(LockedFile, AnEarlierTraceReadableByOthersBecomesItsOwnersOnly)
+{
+    TempDirectory directory;
+    const std::string path = directory.Path("fault.trace");
+    TempDirectory::Put(path, "an earlier run's trace\n");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    { LockedFile file(path); }
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
 #endif
 
 TEST(LockedFile, AnEarlierTraceIsEmptiedOnceLocked)

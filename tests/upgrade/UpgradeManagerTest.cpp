@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,38 +213,39 @@ TEST(UpgradeManager, ALostLastReplyIsJudgedByTheManagerFoundAfterItsRestart)
         bool Completed;
         uint64_t WaitedMs;  // on the link before the wind-down
         std::string Reason;
+        std::optional<uint16_t> ReadBack;  // the version the manager found again reported
     };
     const std::string lost = "table entry: Brak odpowiedzi., rozk: y";
     const Row rows[] = {
         {"reply corrupted, back at once",
-         [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::BadCrc, 'y'); }, true, 0, ""},
+         [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::BadCrc, 'y'); }, true, 0, "", 2},
         {"reply of a wrong length, back at once",
-         [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::WrongLength, 'y'); }, true, 0, ""},
+         [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::WrongLength, 'y'); }, true, 0, "", 2},
         {"reply corrupted, back after 1.5 s",
          [](ManagerRig& rig, SimManager&) {
              rig.device.Faults().Inject(SimFault::BadCrc, 'y');
              rig.device.SetRestartMs(1500);
          },
-         true, 0, ""},
+         true, 0, "", 2},
         {"reply corrupted, back only after 3 s",
          [](ManagerRig& rig, SimManager&) {
              rig.device.Faults().Inject(SimFault::BadCrc, 'y');
              rig.device.SetRestartMs(3000);
          },
-         false, 0, lost + "; the device did not answer again within its restart time"},
+         false, 0, lost + "; the device did not answer again within its restart time", std::nullopt},
         {"entry never answered, the old version still runs",
          [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::NoReply, 'y', 2); }, false, 2 * 2000,
-         lost + "; the device then ran Soft 1"},
+         lost + "; the device then ran Soft 1", 1},
         {"reply corrupted, another manager answers while it restarts",
          [](ManagerRig& rig, SimManager& other) {
              rig.device.Faults().Inject(SimFault::BadCrc, 'y');
              rig.device.SetRestartMs(3000);
              rig.bench.Plug(other);
          },
-         false, 0, lost + "; another device answered, Nr 201"},
+         false, 0, lost + "; another device answered, Nr 201", std::nullopt},
         {"gone with the entry",
          [](ManagerRig& rig, SimManager&) { rig.device.Faults().Inject(SimFault::UnplugMidExchange, 'y'); }, false, 0,
-         lost + "; the device did not answer again within its restart time"},
+         lost + "; the device did not answer again within its restart time", std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
@@ -262,6 +264,7 @@ TEST(UpgradeManager, ALostLastReplyIsJudgedByTheManagerFoundAfterItsRestart)
         EXPECT_EQ(outcome.Result, row.Completed ? UpgradeOutcome::Kind::Completed : UpgradeOutcome::Kind::LinkFailed);
         EXPECT_TRUE(outcome.LastReplyLost);
         EXPECT_EQ(outcome.Reason, row.Reason);
+        EXPECT_EQ(outcome.SoftReadBack, row.ReadBack);
         if (row.Completed) {
             EXPECT_TRUE(rig.failures.empty());
             EXPECT_NE(rig.catalogue.FindImage(kManagerType), nullptr) << "the image stays valid";

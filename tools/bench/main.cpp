@@ -7,6 +7,10 @@
 //                                     with QT_QPA_PLATFORM=offscreen)
 //   ravuve-bench --replay FILE        the window on the devices of a traffic trace, played again
 //                                     in real time, with a view of where the replay stands
+//   ravuve-bench --version | --help   the answer, without a display
+// An option without its argument ends the bench with exit 2 (BenchCommand).
+#include "BenchCommandLine.h"
+#include "BuildSettings.h"
 #include "BenchSession.h"
 #include "ReplaySession.h"
 #include "ScreenshotTour.h"
@@ -19,12 +23,14 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,8 +39,6 @@ constexpr int kScreenshotsFailed = 1;
 constexpr int kReplayFailed = 1;
 // Without a display the bench says so and ends, where Qt would abort.
 constexpr int kNoDisplay = 1;
-const QString kScreenshotsOption = QStringLiteral("--screenshots");
-const QString kReplayOption = QStringLiteral("--replay");
 
 // The window on the devices of the trace at `path`, until it is closed.
 int Replay(const QString& path)
@@ -67,6 +71,19 @@ int Replay(const QString& path)
 
 int main(int argc, char* argv[])
 {
+    const BenchCommand understood = BenchCommand::Read(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    if (!understood.Fault.empty()) {
+        std::cerr << understood.Fault;
+        return BenchCommand::kUsageError;
+    }
+    if (understood.What == BenchCommand::Kind::Help) {
+        std::cout << BenchCommand::Help();
+        return 0;
+    }
+    if (understood.What == BenchCommand::Kind::Version) {
+        std::cout << "ravuve-bench " << RAVUVE_VERSION_TEXT << "\n";
+        return 0;
+    }
     if (const std::optional<std::string> missing = MissingDisplay()) {
         std::cerr << "ravuve-bench: " << *missing << "\n";
         return kNoDisplay;
@@ -76,13 +93,16 @@ int main(int argc, char* argv[])
     QtMessagePresenter presenter;
     SetMessagePresenter(&presenter);
 
-    const QStringList arguments = QApplication::arguments();
-    const qsizetype option = arguments.indexOf(kScreenshotsOption);
-    if (option >= 0 && option + 1 < arguments.size())
-        return TakeScreenshots(arguments[option + 1]) ? 0 : kScreenshotsFailed;
-    const qsizetype replay = arguments.indexOf(kReplayOption);
-    if (replay >= 0 && replay + 1 < arguments.size())
-        return Replay(arguments[replay + 1]);
+    // Read again from Qt's arguments, which hold a path as the system gave it (in UTF-16 on
+    // Windows), not as the narrow argv had room for.
+    std::vector<std::string> arguments;
+    for (const QString& argument : QApplication::arguments().mid(1))
+        arguments.push_back(argument.toStdString());
+    const BenchCommand command = BenchCommand::Read(arguments);
+    if (command.What == BenchCommand::Kind::Screenshots)
+        return TakeScreenshots(QString::fromStdString(command.Argument)) ? 0 : kScreenshotsFailed;
+    if (command.What == BenchCommand::Kind::Replay)
+        return Replay(QString::fromStdString(command.Argument));
 
     SystemClock clock;
     BenchSession session(clock, StoredFirmware());

@@ -7,7 +7,8 @@ namespace {
 
 constexpr ExitCodeEntry kExits[] = {
     {CliExit::Success, "success", "success"},
-    {CliExit::Failed, "failed", "the program could not run: the trace file cannot be written"},
+    {CliExit::Failed, "failed",
+     "the program could not run: the trace file or the report cannot be written, or the scene cannot be read or kept"},
     {CliExit::Usage, "usage", "the command line is not understood"},
     {CliExit::Absent, "absent", "the device, or the reader named, is not there"},
     {CliExit::Busy, "busy", "the device is there but held by another program"},

@@ -7,7 +7,7 @@
 // error (and, with --json, an error object on standard output).
 enum class CliExit : int {
     Success = 0,
-    Failed = 1,         // the program could not run: the trace file cannot be written, a fault of its own
+    Failed = 1,         // the program could not run: a file of its own (trace, report, scene) cannot be written or read
     Usage = 2,          // the command line is not understood
     Absent = 3,         // the device, or the reader named, is not there
     Busy = 4,           // the device is there but held: by another program, or by this one

@@ -2,6 +2,7 @@
 
 #include "sim/installation/BenchInstallation.h"
 #include "platform/SystemClock.h"
+#include "session/SessionRules.h"
 #include "upgrade/FirmwareCatalogue.h"
 
 #include <memory>
@@ -10,8 +11,9 @@ class BulkPlatform;
 class Clock;
 class HidPlatform;
 
-// What ravuve-cli's commands run on: the device back ends, the clock, and the firmware images
-// they may offer. Outlives every command run on it.
+// What ravuve-cli's commands run on: the device back ends, the clock, the firmware images they
+// may offer, and the settings of the rules the devices are found and kept by. Outlives every
+// command run on it.
 class CliInstallation {
 public:
     virtual ~CliInstallation() = default;
@@ -24,6 +26,8 @@ public:
     // end told so). False where a back end cannot tell.
     virtual bool ManagerAccessRefused() const { return false; }
     virtual bool K17AccessRefused() const { return false; }
+    // The product's, unless the installation is set up with others.
+    virtual const SessionRules& Rules() const;
 };
 
 // The real back ends chosen by the build, on the machine's clock, with the images this build
@@ -49,18 +53,20 @@ private:
 
 // ravuve-bench's simulated installation in its starting scene (one manager with six bus
 // devices, one VE-K17), on the given clock, with the stand-in images the simulated devices
-// accept. Tests reach the devices through Bench().
+// accept, under the given rules. Tests reach the devices through Bench().
 class SimulatedInstallation : public CliInstallation {
 public:
-    explicit SimulatedInstallation(Clock& clock);
+    explicit SimulatedInstallation(Clock& clock, const SessionRules& rules = {});
 
     BulkPlatform& Bulk() override { return Devices.Bulk(); }
     HidPlatform& Hid() override { return Devices.Hid(); }
     Clock& Time() override { return SimulatedTime; }
     FirmwareCatalogue& Firmware() override { return StandIns; }
+    const SessionRules& Rules() const override { return SimulatedRules; }
     BenchInstallation& Bench() { return Devices; }
 
 private:
+    SessionRules SimulatedRules;
     Clock& SimulatedTime;
     BenchInstallation Devices;
     FirmwareCatalogue StandIns;

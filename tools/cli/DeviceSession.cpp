@@ -9,7 +9,7 @@ DeviceSession::DeviceSession(CliInstallation& installation, TraceSet& trace)
     : Installation(installation),
       Manager(ManagerInterfaceGuid(), trace, installation.Bulk(), installation.Time()),
       K17(kK17VendorId, kK17ProductId, trace, installation.Hid()),
-      ManagerConnection(Manager, installation.Bulk(), trace, installation.Time()),
+      ManagerConnection(Manager, installation.Bulk(), trace, installation.Time(), installation.Rules()),
       K17Connection(K17, installation.Hid(), trace)
 {
 }
@@ -17,49 +17,20 @@ DeviceSession::DeviceSession(CliInstallation& installation, TraceSet& trace)
 void DeviceSession::ConnectManager()
 {
     const SessionStep step = ManagerConnection.Connect();
-    switch (step.Result) {
-    case SessionStep::Kind::StillThere:
-    case SessionStep::Kind::Connected:
-        break;
-    case SessionStep::Kind::Absent:
-        throw CliFailure{CliExit::Absent, "no RaVUVE Manager is attached"};
-    case SessionStep::Kind::Held:
-        if (Installation.ManagerAccessRefused())
-            throw CliFailure{CliExit::AccessRefused,
-                             "the system refuses this program access to the RaVUVE Manager (udev rules)"};
-        throw CliFailure{CliExit::Busy, "the RaVUVE Manager is held by another program"};
-    case SessionStep::Kind::Rejected:
-        throw CliFailure{CliExit::LinkFailure, "the RaVUVE Manager attached fails the checks of its USB "
-                                               "descriptors and pipes"};
-    case SessionStep::Kind::TwoAttached:
-        throw CliFailure{CliExit::TwoAttached, "two RaVUVE Managers are attached; the tool works with one at a time"};
-    case SessionStep::Kind::Lost:
-        throw ManagerLost(step);
-    }
+    if (!step.Linked())
+        throw NotLinked(step, kManagerWords,
+                        step.Result == SessionStep::Kind::Held && Installation.ManagerAccessRefused());
     WithManager([this] { Manager.ReadReaderList(); });
 }
 
 void DeviceSession::ConnectK17()
 {
     const SessionStep step = K17Connection.Connect();
-    switch (step.Result) {
-    case SessionStep::Kind::StillThere:
-    case SessionStep::Kind::Connected:
-        return;
-    case SessionStep::Kind::Absent:
-    case SessionStep::Kind::Held:
-    case SessionStep::Kind::Rejected:
-        break;
-    case SessionStep::Kind::TwoAttached:
-        throw CliFailure{CliExit::TwoAttached, "two VE-K17 readers are attached; the tool works with one at a time"};
-    case SessionStep::Kind::Lost:
-        throw K17Lost(step);
-    }
-    if (Installation.K17AccessRefused())
-        throw CliFailure{CliExit::AccessRefused, "the system refuses this program access to the VE-K17 (udev rules)"};
-    if (step.Result == SessionStep::Kind::Held)
-        throw CliFailure{CliExit::Busy, "the VE-K17 is held by another program"};
-    throw CliFailure{CliExit::Absent, "no VE-K17 is attached"};
+    // Where the back end cannot tell (Windows), a reader the system refuses this program looks
+    // absent, or held.
+    const bool notOpened = step.Result == SessionStep::Kind::Absent || step.Result == SessionStep::Kind::Held;
+    if (!step.Linked())
+        throw NotLinked(step, kK17Words, notOpened && Installation.K17AccessRefused());
 }
 
 void DeviceSession::ReconnectManager() { Retry([this] { ConnectManager(); }); }
@@ -99,16 +70,36 @@ uint64_t DeviceSession::NowMs() { return UnixMsOfFileTime(Installation.Time().Fi
 
 void DeviceSession::Sleep(uint32_t ms) { Installation.Time().Sleep(ms); }
 
-CliFailure DeviceSession::ManagerFailed(const WUsbErr& failure) { return ManagerLost(ManagerConnection.Lose(failure)); }
-
-CliFailure DeviceSession::K17Failed(const VeHIDErr& failure) { return K17Lost(K17Connection.Lose(failure)); }
-
-CliFailure DeviceSession::ManagerLost(const SessionStep& step)
+CliFailure DeviceSession::ManagerFailed(const WUsbErr& failure)
 {
-    return {CliExit::LinkFailure, "the link to the RaVUVE Manager failed (" + step.Failure + ")"};
+    return NotLinked(ManagerConnection.Lose(failure), kManagerWords, false);
 }
 
-CliFailure DeviceSession::K17Lost(const SessionStep& step)
+CliFailure DeviceSession::K17Failed(const VeHIDErr& failure)
 {
-    return {CliExit::LinkFailure, "the link to the VE-K17 failed (" + step.Failure + ")"};
+    return NotLinked(K17Connection.Lose(failure), kK17Words, false);
+}
+
+CliFailure DeviceSession::NotLinked(const SessionStep& step, const DeviceWords& device, bool refused)
+{
+    const std::string name(device.Name);
+    if (refused)
+        return {CliExit::AccessRefused, "the system refuses this program access to the " + name + " (udev rules)"};
+    switch (step.Result) {
+    case SessionStep::Kind::Absent:
+        return {CliExit::Absent, "no " + name + " is attached"};
+    case SessionStep::Kind::Held:
+        return {CliExit::Busy, "the " + name + " is held by another program"};
+    case SessionStep::Kind::Rejected:
+        return {CliExit::LinkFailure, "the " + name + " attached fails the checks of its USB descriptors and pipes"};
+    case SessionStep::Kind::TwoAttached:
+        return {CliExit::TwoAttached,
+                std::string("two ") + device.Plural + " are attached; the tool works with one at a time"};
+    case SessionStep::Kind::Lost:
+    case SessionStep::Kind::StillThere:
+    case SessionStep::Kind::Connected:
+        break;
+    }
+    // Lost: no linked step comes here.
+    return {CliExit::LinkFailure, "the link to the " + name + " failed (" + step.Failure + ")"};
 }

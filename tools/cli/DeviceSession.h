@@ -28,7 +28,7 @@ public:
     // already waits 2.6 seconds for the restart.
     static constexpr uint32_t kRestartMs = 15000;
 
-    static constexpr const char* kManagerName = ManagerSession::kUpgradeLabel;
+    static constexpr const char* kManagerName = ManagerSession::kDeviceLabel;
     static constexpr const char* kK17Name = "VE-K17";
 
     DeviceSession(CliInstallation& installation, TraceSet& trace);
@@ -79,11 +79,19 @@ private:
             throw (this->*failed)(failure);
         }
     }
+    // How the exits name a device: "RaVUVE Manager", "two RaVUVE Managers".
+    struct DeviceWords {
+        const char* Name;
+        const char* Plural;
+    };
+    static constexpr DeviceWords kManagerWords{kManagerName, "RaVUVE Managers"};
+    static constexpr DeviceWords kK17Words{kK17Name, "VE-K17 readers"};
+
     CliFailure ManagerFailed(const WUsbErr& failure);
     CliFailure K17Failed(const VeHIDErr& failure);
-    // The exit of a step that lost its link.
-    static CliFailure ManagerLost(const SessionStep& step);
-    static CliFailure K17Lost(const SessionStep& step);
+    // The exit of a step that left no device linked, the same for both devices; `refused`: the
+    // system refuses this program access to the device that is there.
+    static CliFailure NotLinked(const SessionStep& step, const DeviceWords& device, bool refused);
     // Tries `connect` until it succeeds or `windowMs` has passed; a device still absent, or
     // failing as it comes up, is tried again.
     void Retry(const std::function<void()>& connect);

@@ -69,6 +69,9 @@ struct Words {
     const char* ShortSoft;
     const char* ShortImage;
     std::map<std::string, std::string> CheckNames;
+    // Why a device is not there, by its state; a state not named here is given by the tool's
+    // own message.
+    std::map<std::string, std::string> States;
 };
 
 const Words& WordsOf(ReportLanguage language)
@@ -93,7 +96,12 @@ const Words& WordsOf(ReportLanguage language)
          {"reader-firmware", "Oprogramowanie czytnika aktualne"},
          {"supply-voltage", "Napięcie zasilania"},
          {"supply-ripple", "Tętnienia zasilania"},
-         {"k17-present", "VE-K17 obecny"}}};
+         {"k17-present", "VE-K17 obecny"}},
+        {{"absent", "nie jest podłączony"},
+         {"busy", "zajęty przez inny program"},
+         {"link-failure", "przestał odpowiadać lub odpowiada błędnie"},
+         {"two-attached", "podłączono dwa takie urządzenia; program obsługuje jedno naraz"},
+         {"access-refused", "system nie daje programowi dostępu do urządzenia (reguły udev)"}}};
     static const Words english{
         "Commissioning report", "Site", "Technician", "Date", "PC", "Result of the checks", "the site passed",
         "the site passed, with warnings", "the site failed", "Number", "Type", "Software version", "Serial number",
@@ -113,7 +121,8 @@ const Words& WordsOf(ReportLanguage language)
          {"reader-firmware", "Reader firmware current"},
          {"supply-voltage", "Supply voltage"},
          {"supply-ripple", "Supply ripple"},
-         {"k17-present", "VE-K17 present"}}};
+         {"k17-present", "VE-K17 present"}},
+        {}};
     return language == ReportLanguage::English ? english : polish;
 }
 
@@ -260,11 +269,20 @@ std::string SiteSection(const Json& report, const Words& words)
     return html;
 }
 
+// Why a device that is not connected is not there, from its state and the tool's message, in
+// the report's words.
+std::string StateHtml(const Json& state, const Json& message, const Words& words)
+{
+    const auto found = words.States.find(state.get<std::string>());
+    return found != words.States.end() ? found->second : Escaped(message);
+}
+
 std::string ManagerSection(const Json& manager, const Words& words)
 {
     std::string html = "<section class=\"keep\"><h2>RaVUVE Manager</h2>\n";
     if (manager["state"] != "connected")
-        return html + "<p class=\"fail\">" + words.Absent + " (" + Escaped(manager["message"]) + ")</p></section>\n";
+        return html + "<p class=\"fail\">" + words.Absent + " (" +
+               StateHtml(manager["state"], manager["message"], words) + ")</p></section>\n";
     html += "<table class=\"facts\">\n";
     html += Row({std::string(words.Number), Escaped(manager["nr"])});
     html += Row({std::string(words.Type), Escaped(manager["type"])});
@@ -326,7 +344,8 @@ std::string K17Section(const Json& k17, const Words& words)
 {
     std::string html = "<section class=\"keep\"><h2>" + std::string(words.K17) + "</h2>\n";
     if (k17["state"] != "connected")
-        return html + "<p>" + words.Absent + " (" + Escaped(k17["message"]) + ")</p></section>\n";
+        return html + "<p>" + words.Absent + " (" + StateHtml(k17["state"], k17["message"], words) +
+               ")</p></section>\n";
     html += "<table class=\"facts\">\n";
     html += Row({std::string(words.Number), Escaped(k17["nr"])});
     html += Row({std::string(words.Type), Escaped(k17["type"])});
@@ -351,7 +370,8 @@ std::string SeenHtml(const Json& check, const Words& words)
     if (name == "reader-bus-speed")
         return SpeedHtml(value, words);
     if (name == "manager-present" || name == "k17-present")
-        return value == "connected" ? words.Yes : words.No + std::string(" (") + Escaped(check["message"]) + ")";
+        return value == "connected" ? words.Yes
+                                    : words.No + std::string(" (") + StateHtml(value, check["message"], words) + ")";
     return Escaped(value);
 }
 

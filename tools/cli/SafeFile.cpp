@@ -70,6 +70,12 @@ std::optional<std::string> WriteNewFile(const std::string& path, const std::stri
         type != std::filesystem::file_type::symlink)
         return path + " is no file";
     const std::string next = path + ".new";
+    // A file or link at the new file's name is what a run stopped before its rename left: it is
+    // removed (a link as a link), so that it does not refuse every replace after it. Anything
+    // else there is left, and refuses this one.
+    if (const std::filesystem::file_type left = std::filesystem::symlink_status(next, fault).type();
+        left == std::filesystem::file_type::regular || left == std::filesystem::file_type::symlink)
+        std::filesystem::remove(next, fault);
     if (const std::optional<std::string> failure = CreateWith(next, text))
         return failure;
     std::filesystem::rename(next, path, fault);

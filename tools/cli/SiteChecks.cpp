@@ -1,6 +1,7 @@
 #include "SiteChecks.h"
 
 #include "TextTable.h"
+#include "session/ManagerSession.h"
 
 #include <map>
 
@@ -9,10 +10,9 @@ namespace {
 constexpr const char* kPass = "pass";
 constexpr const char* kWarning = "warning";
 constexpr const char* kFail = "fail";
-// Addresses that are no address: 0 is "none yet", 255 the broadcast address a reader reports
-// before it is given one.
+// Addresses that are no address: 0 is "none yet", ManagerSession::kUnaddressed (255) the one a
+// reader reports before it is given one.
 constexpr int kNoAddress = 0;
-constexpr int kBroadcastAddress = 255;
 
 Json ReaderRef(const Json& reader) { return {{"nr", reader["nr"]}, {"type", reader["type"]}, {"model", reader["model"]}}; }
 
@@ -58,7 +58,7 @@ void ReaderChecks(Json& checks, const Json& readers, const Json& managerSpeed, c
                                who + (online ? " is online" : " is offline")));
 
         const int address = reader["address"].get<int>();
-        const bool hasAddress = address != kNoAddress && address != kBroadcastAddress;
+        const bool hasAddress = address != kNoAddress && address != ManagerSession::kUnaddressed;
         checks.push_back(Check("reader-address", hasAddress ? kPass : kFail, ReaderRef(reader), address,
                                who + (hasAddress ? " has address " + std::to_string(address)
                                                  : " has no address (" + std::to_string(address) + ")")));

@@ -22,6 +22,7 @@ public:
     FirmwareCatalogue& Firmware() override { return Installation.Firmware(); }
     bool ManagerAccessRefused() const override { return Installation.ManagerAccessRefused(); }
     bool K17AccessRefused() const override { return Installation.K17AccessRefused(); }
+    const SessionRules& Rules() const override { return Installation.Rules(); }
 
 private:
     CliInstallation& Installation;

@@ -146,7 +146,7 @@ private:
     CommandResult Readers()
     {
         Session.ConnectManager();
-        GiveUnaddressedReadersAddressZero();
+        AwaitAddressedReaders();
         std::vector<ReaderOutcome> outcomes;
         if (Context.Request.Target == UpgradeTarget::Reader) {
             outcomes.push_back(UpgradeOne(FindReader(Session.Manager, ParseReaderName(Context.Request.Reader))));
@@ -230,12 +230,18 @@ private:
         return outcome;
     }
 
-    void GiveUnaddressedReadersAddressZero()
+    // The session's rule, as in the window's reader pass: readers without an address are given
+    // one, and the list is read again until none is left without; at each read that still
+    // shows one, it is given its address again.
+    void AwaitAddressedReaders()
     {
-        ManagerSession& connection = Session.ManagerConnection;
-        const bool any = Session.WithManager([&] { return connection.GiveUnaddressedReadersAddressZero(); });
-        if (any && !Session.ReadListUntil([&] { return !connection.AnyUnaddressed(); }))
-            throw CliFailure{CliExit::Refused, "readers still report address 255; no reader is upgraded until none does"};
+        const auto ready = [this] {
+            return Session.WithManager([this] { return Session.ManagerConnection.ReadersReadyForUpgrade(); });
+        };
+        if (!ready() && !Session.ReadListUntil(ready))
+            throw CliFailure{CliExit::Refused, "readers still report address " +
+                                                   std::to_string(ManagerSession::kUnaddressed) +
+                                                   "; no reader is upgraded until none does"};
     }
 
     bool RunsVersion(const ReaderOutcome& outcome) const

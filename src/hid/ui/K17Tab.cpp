@@ -29,7 +29,6 @@ using form::MakeButton;
 using form::MakeGroup;
 using form::MakeLabel;
 
-constexpr const char* kK17Label = "Czytnik klawiaturowy VE-K17";
 constexpr const char* kNoK17Label = "Brak Czytnika klawiaturowego VE-K17";
 constexpr const char* kTwoK17Text = "Do komputera może być podłączony tylko jeden Czytnik Klawiaturowy VE-K17.";
 constexpr const char* kConfigRefusedText = "K17 nie przyjmuje konfiguracji.";
@@ -160,7 +159,7 @@ void K17Tab::RefreshK17Tab()
 
     if (connected) {
         K17RdLbl->setText(QStringLiteral("%1 Nr: %2, Soft: %3")
-                              .arg(QString::fromUtf8(kK17Label))
+                              .arg(QString::fromUtf8(K17Session::kDeviceLabel))
                               .arg(K17Reader.Ident.Nr)
                               .arg(K17Reader.Ident.Soft));
         SetTextColour(K17RdLbl, tabcolour::WindowText());
@@ -191,7 +190,7 @@ bool K17Tab::WriteK17Config(const K17Config& config)
                 return WriteOutcome::Refused;
             return WriteOutcome::Accepted;
         } catch (const VeHIDErr& failure) {
-            K17Reader.TraceFailure(failure);
+            K17Connection.Lose(failure);
             return WriteOutcome::LinkFailed;
         }
     };
@@ -203,7 +202,6 @@ bool K17Tab::WriteK17Config(const K17Config& config)
         ErrorBox(kConfigRefusedText);
         return false;
     case WriteOutcome::LinkFailed:
-        K17Reader.Close();
         ReportNoK17();
         return false;
     }

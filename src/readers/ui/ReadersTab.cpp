@@ -3,6 +3,8 @@
 #include "ui/TabHost.h"
 #include "readers/ReaderSettings.h"
 #include "readers/ui/LinkGuard.h"
+#include "session/ManagerSession.h"
+#include "ui/Backdrop.h"
 #include "ui/EventHook.h"
 #include "ui/FormControls.h"
 #include "ui/TabColours.h"
@@ -54,12 +56,14 @@ void EnableAll(std::initializer_list<QWidget*> controls, bool enabled)
 
 }  // namespace
 
-ReadersTab::ReadersTab(QTabWidget* pages, OsdpManager& manager, TabHost& host, Clock& clock)
+ReadersTab::ReadersTab(QTabWidget* pages, OsdpManager& manager, ManagerSession& connection, TabHost& host,
+                       Clock& clock)
     : Manager(manager),
+      ManagerConnection(connection),
       Host(host),
       Time(clock),
       RdTabSheet(MakePage(pages)),
-      SelectedPanel(RdTabSheet, manager, host, [this] { RefreshReadersTab(); })
+      SelectedPanel(RdTabSheet, manager, connection, host, [this] { RefreshReadersTab(); })
 {
     BuildHeader();
     BuildReaderList();
@@ -87,6 +91,8 @@ void ReadersTab::BuildHeader()
     form::SetPointSize(RdUidLbl, 10);
     RdUid = MakeLabel(RdRdBox, "RdUid", QString(), {64, 26, 249, 20});
     form::SetPointSize(RdUid, 10);
+    // Every card repaints the number, over a backdrop rather than the box and the tab.
+    (new Backdrop(RdRdBox))->Cover(*RdUid);
 }
 
 void ReadersTab::BuildReaderList()
@@ -119,8 +125,18 @@ void ReadersTab::BuildReaderList()
             RdTabEditClick(watched);
     });
     ReaderRow::CellLook look;
-    for (int r = 0; r < kRowCount; ++r)
-        Rows[static_cast<size_t>(r)] = ReaderRow::Create(RdListGrpBx, GroupBox2, r, clicks, look);
+    // A flood of events repaints the changed cells over their backdrops, not the two group
+    // boxes and the tab behind them.
+    auto* listUnder = new Backdrop(RdListGrpBx);
+    auto* eventsUnder = new Backdrop(GroupBox2);
+    for (int r = 0; r < kRowCount; ++r) {
+        ReaderRow& row = Rows[static_cast<size_t>(r)];
+        row = ReaderRow::Create(RdListGrpBx, GroupBox2, r, clicks, look);
+        for (const QWidget* cell : {row.TypeEdit, row.NrEdit, row.SoftEdit, row.BaudEdit, row.AddrEdit})
+            listUnder->Cover(*cell);
+        for (const QWidget* cell : {row.PwrEdit, row.Tamp1Edit, row.Tamp2Edit, row.UidEdit, row.TelEdit, row.PinEdit})
+            eventsUnder->Cover(*cell);
+    }
 
     // The event column labels stand over GroupBox2 but belong to the list: the box stays
     // disabled (its cells take no input), while the labels follow the connection. Their two
@@ -169,8 +185,10 @@ void ReadersTab::RefreshReadersHeader()
     ResetReaderRows();
 
     if (connected) {
-        RdManagerLbl->setText(
-            QStringLiteral("RaVUVE Manager Nr: %1, Soft: %2").arg(Manager.Ident.Nr).arg(Manager.Ident.Soft));
+        RdManagerLbl->setText(QStringLiteral("%1 Nr: %2, Soft: %3")
+                                  .arg(QString::fromUtf8(ManagerSession::kDeviceLabel))
+                                  .arg(Manager.Ident.Nr)
+                                  .arg(Manager.Ident.Soft));
         SetTextColour(RdManagerLbl, tabcolour::WindowText());
     } else {
         RdManagerLbl->setText(QString::fromUtf8(kNoManagerLabel));
@@ -337,7 +355,7 @@ void ReadersTab::RdBaudCbChange()
     const int item = RdBaudCb->currentIndex();
     const HeldPoll held(Host);
     if (Host.EnsureManager() && item >= 0 && item < static_cast<int>(BusSpeeds.size())) {
-        WithLinkGuard(Manager, Host, [this, item] {
+        WithLinkGuard(ManagerConnection, Host, [this, item] {
             Manager.SetBusSpeed(BusSpeeds[static_cast<size_t>(item)]);
             Manager.Identify();
         });
@@ -353,7 +371,7 @@ void ReadersTab::RdTabEditClick(QObject* sender)
     const int r = static_cast<int>(owner - Rows.begin());
     const HeldPoll held(Host);
     if (Host.EnsureManager())
-        WithLinkGuard(Manager, Host, [this, r] { SelectReader(r); });
+        WithLinkGuard(ManagerConnection, Host, [this, r] { SelectReader(r); });
 }
 
 void ReadersTab::RdIdentifyBtnClick(QObject* sender)
@@ -368,7 +386,7 @@ void ReadersTab::RdIdentifyBtnClick(QObject* sender)
     const HeldPoll held(Host);
     // The poll steps may have found the reader gone from the list: there is nothing to show.
     if (Host.EnsureManager() && r < Manager.ReaderCount()) {
-        WithLinkGuard(Manager, Host, [this, r] {
+        WithLinkGuard(ManagerConnection, Host, [this, r] {
             Manager.ShowReader(r);
             SelectReader(r);
         });

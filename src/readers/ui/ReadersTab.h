@@ -10,6 +10,7 @@
 #include <string>
 
 class Clock;
+class ManagerSession;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -26,8 +27,9 @@ class ReadersTab {
 public:
     static constexpr int kRowCount = OsdpManager::kMaxReaders;
 
-    // Adds the tab page RdTabSheet to `pages` and builds its controls.
-    ReadersTab(QTabWidget* pages, OsdpManager& manager, TabHost& host, Clock& clock);
+    // Adds the tab page RdTabSheet to `pages` and builds its controls. A link failure in an
+    // action is `connection`'s loss of `manager`.
+    ReadersTab(QTabWidget* pages, OsdpManager& manager, ManagerSession& connection, TabHost& host, Clock& clock);
     ReadersTab(const ReadersTab&) = delete;
     ReadersTab& operator=(const ReadersTab&) = delete;
 
@@ -87,6 +89,7 @@ private:
     void AbandonSelection();
 
     OsdpManager& Manager;
+    ManagerSession& ManagerConnection;
     TabHost& Host;
     Clock& Time;
 

@@ -74,9 +74,9 @@ int TypedAddress(const QLineEdit* edit)
 
 }  // namespace
 
-SelectedReaderPanel::SelectedReaderPanel(QWidget* page, OsdpManager& manager, TabHost& host,
-                                         std::function<void()> refreshTab)
-    : Manager(manager), Host(host), RefreshTab(std::move(refreshTab))
+SelectedReaderPanel::SelectedReaderPanel(QWidget* page, OsdpManager& manager, ManagerSession& connection,
+                                         TabHost& host, std::function<void()> refreshTab)
+    : Manager(manager), ManagerConnection(connection), Host(host), RefreshTab(std::move(refreshTab))
 {
     Build(page);
     QObject::connect(WrAddrBtn, &QPushButton::clicked, [this] { WrAddrBtnClick(); });
@@ -337,7 +337,7 @@ void SelectedReaderPanel::SetReaderAddress()
         ReportReaderGone();
         return;
     }
-    WithLinkGuard(Manager, Host, [this, address] {
+    WithLinkGuard(ManagerConnection, Host, [this, address] {
         if (Manager.SetReaderAddress(SelectedRow, static_cast<uint8_t>(address)) != 0)
             ErrorBox(kAddressFailedText);
     });
@@ -363,7 +363,7 @@ void SelectedReaderPanel::WriteSelectedReaderBlock(uint8_t block, const ReaderCf
     }
     if (!Host.EnsureManager() || !EnsureSelectedReader())
         return;
-    WithLinkGuard(Manager, Host, [&] {
+    WithLinkGuard(ManagerConnection, Host, [&] {
         if (Manager.WriteReaderConfig(SelectedRow, block, bytes.data()))
             InfoBox(writtenText);
         else
@@ -377,7 +377,7 @@ void SelectedReaderPanel::WriteReaderCfgAll()
     if (!Host.EnsureManager())
         return;
     const ReaderCfg cfg = BuildReaderCfg();
-    WithLinkGuard(Manager, Host, [this, &cfg] {
+    WithLinkGuard(ManagerConnection, Host, [this, &cfg] {
         if (Manager.WriteReaderConfigAll(cfg.data()))
             InfoBox(kCfgAllWrittenText);
         else

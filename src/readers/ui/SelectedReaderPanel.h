@@ -6,6 +6,7 @@
 #include <functional>
 
 struct DevIdent;
+class ManagerSession;
 class OsdpManager;
 class QCheckBox;
 class QComboBox;
@@ -22,8 +23,10 @@ class TabHost;
 // the readers tab redrawn.
 class SelectedReaderPanel {
 public:
-    // Builds the panel's controls on the readers tab `page`. `refreshTab` redraws that tab.
-    SelectedReaderPanel(QWidget* page, OsdpManager& manager, TabHost& host, std::function<void()> refreshTab);
+    // Builds the panel's controls on the readers tab `page`. `refreshTab` redraws that tab. A
+    // link failure in a write is `connection`'s loss of `manager`.
+    SelectedReaderPanel(QWidget* page, OsdpManager& manager, ManagerSession& connection, TabHost& host,
+                        std::function<void()> refreshTab);
     SelectedReaderPanel(const SelectedReaderPanel&) = delete;
     SelectedReaderPanel& operator=(const SelectedReaderPanel&) = delete;
 
@@ -79,6 +82,7 @@ private:
     void WriteSelectedReaderBlock(uint8_t block, const ReaderCfg& bytes, const char* writtenText, const char* failedText);
 
     OsdpManager& Manager;
+    ManagerSession& ManagerConnection;
     TabHost& Host;
     std::function<void()> RefreshTab;
     int SelectedRow = -1;

@@ -29,9 +29,10 @@ Control* EnclosingControl(QObject* object)
     return nullptr;
 }
 
-bool LeftReleaseInside(const QWidget* widget, QEvent* event)
+// A left button of the mouse pressed or released (`type`) over the widget.
+bool LeftInside(const QWidget* widget, QEvent* event, QEvent::Type type)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
+    if (event->type() != type)
         return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
     return mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint());
@@ -79,7 +80,8 @@ bool OperatorActionTrace::eventFilter(QObject* watched, QEvent* event)
     }
     if (auto* bar = qobject_cast<QTabBar*>(widget)) {
         auto* tabs = EnclosingControl<QTabWidget>(bar);
-        if (Watched(tabs) && LeftReleaseInside(bar, event)) {
+        // The bar changes its tab on the press, not on the release.
+        if (Watched(tabs) && LeftInside(bar, event, QEvent::MouseButtonPress)) {
             const int tab = bar->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
             if (tab >= 0 && tab != tabs->currentIndex())
                 Note(tabs->objectName(), std::string(kTab) + ' ' + std::to_string(tab));
@@ -94,12 +96,12 @@ bool OperatorActionTrace::eventFilter(QObject* watched, QEvent* event)
                 connect(button, &QAbstractButton::clicked, this, [this, button](bool checked) {
                     Note(button->objectName(), std::string(kCheck) + ' ' + (checked ? kOn : kOff));
                 });
-        } else if (button->isDown() && LeftReleaseInside(button, event)) {
+        } else if (button->isDown() && LeftInside(button, event, QEvent::MouseButtonRelease)) {
             // Pressed and released on it: the click takes.
             Note(button->objectName(), kClick);
         }
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        if (edit->isReadOnly() && LeftReleaseInside(edit, event))
+        if (edit->isReadOnly() && LeftInside(edit, event, QEvent::MouseButtonRelease))
             Note(edit->objectName(), kClick);
         else if (!edit->isReadOnly() && event->type() == QEvent::FocusOut)
             Note(edit->objectName(), std::string(kText) + ' ' + devicetrace::EscapeField(edit->text().toStdString()));
