@@ -137,6 +137,11 @@ TEST(UnixBackEndsTest, HidapiRefusesANodeAnotherProgramHasLocked)
 #endif
 
 // A sysfs tree in a temporary directory, laid out as the kernel lays out hidraw nodes.
+// Report descriptors: a keyboard's application collection (Usage Page Generic Desktop, Usage
+// Keyboard, Collection, End Collection), and a vendor-defined one (Usage Page 0xFF00).
+const std::string kKeyboardDescriptor("\x05\x01\x09\x06\xA1\x01\xC0", 7);
+const std::string kVendorDescriptor("\x06\x00\xFF\x09\x01\xA1\x01\xC0", 8);
+
 class FakeSysfs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -151,12 +156,14 @@ protected:
     // Node `node` of the HID device at `hidDevice` (a directory below the root):
     // class/hidraw/<node> leads to <hidDevice>/hidraw/<node>, whose `device` leads back up.
     // The HID device's uevent carries the bus and IDs of its name (BBBB:VVVV:PPPP.NNNN), as the
-    // kernel writes them. A node already there under that name is replaced at once, as when a
-    // device goes and another comes between two looks. Then, as the kernel does, its device
-    // node dev/<node> is made (replaced by a rename where it is there).
-    void AddNode(const std::string& node, const std::filesystem::path& hidDevice)
+    // kernel writes them, and its report_descriptor is `descriptor`. A node already there under
+    // that name is replaced at once, as when a device goes and another comes between two looks.
+    // Then, as the kernel does, its device node dev/<node> is made (replaced by a rename where
+    // it is there).
+    void AddNode(const std::string& node, const std::filesystem::path& hidDevice,
+                 const std::string& descriptor = kKeyboardDescriptor)
     {
-        AddSysfsNode(node, hidDevice);
+        AddSysfsNode(node, hidDevice, descriptor);
         const std::filesystem::path fresh = Dev() / (node + ".new");
         std::ofstream{fresh};
         std::filesystem::rename(fresh, Dev() / node);
@@ -170,7 +177,8 @@ protected:
     std::filesystem::path Dev() const { return Root / "dev"; }
 
     // AddNode's sysfs part alone.
-    void AddSysfsNode(const std::string& node, const std::filesystem::path& hidDevice)
+    void AddSysfsNode(const std::string& node, const std::filesystem::path& hidDevice,
+                      const std::string& descriptor = kKeyboardDescriptor)
     {
         namespace fs = std::filesystem;
         const fs::path nodeDir = Root / hidDevice / "hidraw" / node;
@@ -184,6 +192,7 @@ protected:
             std::snprintf(hidId, sizeof hidId, "HID_ID=%04X:%08X:%08X\n", bus, vendor, product);
             std::ofstream(Root / hidDevice / "uevent") << "DRIVER=hid-generic\n" << hidId << "HID_NAME=Fake\n";
         }
+        std::ofstream(Root / hidDevice / "report_descriptor", std::ios::binary) << descriptor;
         const fs::path classDir = Root / "class" / "hidraw";
         fs::create_directories(classDir);
         const fs::path link = classDir / node;
@@ -254,6 +263,31 @@ TEST(HidrawIdFilter, ReadsTheIdsOfTheHidIdLine)
     }
 }
 
+TEST(HidrawIdFilter, FindsAVendorCollectionAtTheTopLevelOnly)
+{
+    struct Row {
+        const char* Case;
+        std::string Descriptor;
+        bool Vendor;
+    };
+    const Row rows[] = {
+        {"keyboard", kKeyboardDescriptor, false},
+        {"vendor", kVendorDescriptor, true},
+        {"keyboard, then vendor", kKeyboardDescriptor + kVendorDescriptor, true},
+        {"a Usage of four bytes names its page", std::string("\x05\x01\x0B\x01\x00\x00\xFF\xA1\x01\xC0", 10), true},
+        {"a vendor collection inside a keyboard's",
+         std::string("\x05\x01\x09\x06\xA1\x01\x06\x00\xFF\x09\x01\xA1\x02\xC0\xC0", 15), false},
+        {"the Usage taken by an Input before the collection",
+         std::string("\x06\x00\xFF\x09\x01\x81\x02\xA1\x01\xC0", 10), false},
+        {"a long item skipped", std::string("\xFE\x02\x10\xA1\xA1", 5) + kVendorDescriptor, true},
+        {"a long item running past the end", std::string("\xFE\x7F\x10", 3) + kVendorDescriptor, false},
+        {"a Usage Page cut short", std::string("\x06\x00", 2), false},
+        {"empty", "", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(HidrawIdFilter::HasVendorCollection(row.Descriptor), row.Vendor) << row.Case;
+}
+
 // A desktop's HID devices below one USB controller: a keyboard with two interfaces, a mouse, a
 // headset, and the K17 (IDs 0x1234:0x0017 here) with its keyboard and vendor interfaces.
 constexpr uint16_t kK17Vendor = 0x1234;
@@ -271,10 +305,11 @@ protected:
         AddNode("hidraw2", kUsb + "/1-2/1-2:1.0/0003:046D:C077.0003");
         AddNode("hidraw3", kUsb + "/1-3/1-3:1.3/0003:0D8C:0014.0004");
     }
+    // Its keyboard interface on node `first`, its vendor interface on `second`.
     void AddK17(const std::string& first, const std::string& second)
     {
         AddNode(first, kUsb + "/1-4/1-4:1.0/0003:1234:0017.0005");
-        AddNode(second, kUsb + "/1-4/1-4:1.1/0003:1234:0017.0006");
+        AddNode(second, kUsb + "/1-4/1-4:1.1/0003:1234:0017.0006", kVendorDescriptor);
     }
 };
 
@@ -299,7 +334,30 @@ TEST_F(FakeHidraw, TellsWhetherAnyNodeIsOfTheIds)
     EXPECT_EQ(HidrawIdFilter(Root, Dev(), 0x046D, 0x0017, kPolled).Scan(), HidrawIdFilter::Answer::None);
 }
 
-TEST_F(FakeHidraw, ANodeWhoseIdsCannotBeReadLeavesItToTheEnumeration)
+TEST_F(FakeHidraw, ListsTheNodesOfTheIdsInTheOrderOfTheirDevices)
+{
+    AddDesktop();
+    // The vendor interface's node made first, under the lower number.
+    AddK17("hidraw5", "hidraw4");
+    HidrawIdFilter filter(Root, Dev(), kK17Vendor, kK17Product, kPolled);
+    ASSERT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some);
+    const auto& nodes = filter.Matching();
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0].Name, "hidraw5") << "interface 0 first, as udev lists them";
+    EXPECT_FALSE(nodes[0].VendorCollection);
+    EXPECT_EQ(nodes[1].Name, "hidraw4");
+    EXPECT_TRUE(nodes[1].VendorCollection);
+    for (const auto& node : nodes) {
+        EXPECT_EQ(node.VendorId, kK17Vendor);
+        EXPECT_EQ(node.ProductId, kK17Product);
+    }
+    RemoveNode("hidraw4");
+    RemoveNode("hidraw5");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None);
+    EXPECT_TRUE(filter.Matching().empty());
+}
+
+TEST_F(FakeHidraw, ANodeWhoseFilesCannotBeReadIsLeftOutAndReadAgain)
 {
     AddDesktop();
     // A node whose HID device shows no uevent.
@@ -308,10 +366,31 @@ TEST_F(FakeHidraw, ANodeWhoseIdsCannotBeReadLeavesItToTheEnumeration)
     EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Unknown);
     AddK17("hidraw4", "hidraw5");
     EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some);
+    EXPECT_EQ(filter.Matching().size(), 2u);
     RemoveNode("hidraw4");
     RemoveNode("hidraw5");
     RemoveNode("hidraw9");
     EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::None);
+
+    // A K17 caught while it goes: its vendor interface's HID device is gone from sysfs, its
+    // hidraw entry not yet.
+    const std::string vendorInterface = kUsb + "/1-4/1-4:1.1/0003:1234:0017.0008";
+    AddNode("hidraw4", kUsb + "/1-4/1-4:1.0/0003:1234:0017.0007");
+    AddNode("hidraw5", vendorInterface, kVendorDescriptor);
+    std::filesystem::remove(Root / vendorInterface / "uevent");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some);
+    ASSERT_EQ(filter.Matching().size(), 1u);
+    EXPECT_EQ(filter.Matching()[0].Name, "hidraw4");
+    // Caught while it comes: its report descriptor not there yet.
+    AddNode("hidraw5", kUsb + "/1-4/1-4:1.1/0003:1234:0017.0009", kVendorDescriptor);
+    std::filesystem::remove(Root / kUsb / "1-4/1-4:1.1/0003:1234:0017.0009/report_descriptor");
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some);
+    EXPECT_EQ(filter.Matching().size(), 1u);
+    std::ofstream(Root / kUsb / "1-4/1-4:1.1/0003:1234:0017.0009/report_descriptor", std::ios::binary)
+        << kVendorDescriptor;
+    EXPECT_EQ(filter.Scan(), HidrawIdFilter::Answer::Some);
+    ASSERT_EQ(filter.Matching().size(), 2u) << "read again";
+    EXPECT_TRUE(filter.Matching()[1].VendorCollection);
 }
 
 TEST_F(FakeHidraw, ANodeNameTakenOverByTheK17BetweenTwoScansIsReadAnew)
@@ -376,6 +455,32 @@ TEST_F(FakeHidraw, OnItsThreadTheWatchTellsOfANodeThatCame)
     EXPECT_TRUE(changed);
     EXPECT_FALSE(watch.Changed()) << "told once";
 }
+
+#ifdef __linux__
+TEST_F(FakeHidraw, OnLinuxTheListingIsReadFromSysfs)
+{
+    AddDesktop();
+    AddK17("hidraw4", "hidraw5");
+    HidapiHidPlatform platform(kK17Vendor, kK17Product, nullptr, Root, Dev());
+    std::vector<HidNode> nodes = platform.ListHidNodes();
+    ASSERT_EQ(nodes.size(), 2u) << "nodes only this tree has: no enumeration of the machine's";
+    EXPECT_EQ(nodes[0].Path, (Dev() / "hidraw4").string());
+    EXPECT_FALSE(nodes[0].VendorCollection);
+    EXPECT_EQ(nodes[1].Path, (Dev() / "hidraw5").string());
+    EXPECT_TRUE(nodes[1].VendorCollection);
+    for (const HidNode& node : nodes) {
+        EXPECT_EQ(node.Device, (Root / kUsb / "1-4").string());
+        EXPECT_FALSE(node.Held);
+    }
+    // The state in which hidapi's enumeration dies: the K17 caught while it goes, its vendor
+    // interface's HID device gone from sysfs, the hidraw entry not yet.
+    std::filesystem::remove_all(Root / kUsb / "1-4/1-4:1.1/0003:1234:0017.0006");
+    HidapiHidPlatform fresh(kK17Vendor, kK17Product, nullptr, Root, Dev());
+    nodes = fresh.ListHidNodes();
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].Path, (Dev() / "hidraw4").string());
+}
+#endif
 
 TEST_F(FakeHidraw, WithoutAK17NodeTheListingIsEmptyAndEndsARefusalEpisode)
 {

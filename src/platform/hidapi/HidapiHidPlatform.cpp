@@ -18,8 +18,10 @@
 
 namespace {
 
+#ifndef __linux__
 // Usage pages 0xFF00 to 0xFFFF are vendor-defined; the K17's feature reports sit there.
 constexpr uint16_t kVendorDefinedUsagePages = 0xFF00;
+#endif
 // A HID device's sysfs name begins with its bus; 0003 is USB.
 constexpr const char* kUsbHidBus = "0003:";
 
@@ -86,6 +88,7 @@ HidapiHidPlatform::HidapiHidPlatform(uint16_t vendorId, uint16_t productId, std:
       ProductId(productId),
       Notice(std::move(notice)),
       SysfsRoot(sysfsRoot),
+      DevRoot(devRoot),
       Candidates(sysfsRoot, devRoot, vendorId, productId),
       IsStarted(StartHidapi())
 {
@@ -124,8 +127,17 @@ std::vector<HidNode> HidapiHidPlatform::ListHidNodes()
     Listed.clear();
     if (!IsStarted)
         return nodes;
-    // Where sysfs is not there (other systems, some containers) the filter cannot tell, and
-    // hid_enumerate finds what there is.
+#ifdef __linux__
+    // hidapi's enumeration is never run here: it can die when a device goes while it lists
+    // (HidrawIdFilter); sysfs tells all it would.
+    Candidates.Scan();
+    for (const HidrawIdFilter::Node& node : Candidates.Matching()) {
+        const std::string path = (DevRoot / node.Name).string();
+        Listed.emplace(path, std::make_pair(node.VendorId, node.ProductId));
+        nodes.push_back(HidNode{path, DeviceKeyOf(SysfsRoot, path), node.VendorCollection, IsHeld(path)});
+    }
+#else
+    // Where sysfs is not there the filter cannot tell, and hid_enumerate finds what there is.
     if (Candidates.Scan() == HidrawIdFilter::Answer::None) {
         if (Notice)
             Notice->Present({});
@@ -149,6 +161,7 @@ std::vector<HidNode> HidapiHidPlatform::ListHidNodes()
         nodes.push_back(HidNode{path, DeviceKeyOf(SysfsRoot, path), vendor, IsHeld(path)});
     }
     hid_free_enumeration(first);
+#endif
     if (Notice) {
         std::vector<std::string> paths;
         paths.reserve(nodes.size());

@@ -35,7 +35,8 @@ public:
     // Lists the interfaces of `vendorId`:`productId` only; 0 for either matches every ID, as
     // hid_enumerate does. `notice`, when given, is told of listed interfaces that may not be
     // opened for lack of permission. `sysfsRoot` is where the listing looks for the hidraw
-    // nodes' IDs and the device keys, `devRoot` where it watches the nodes come and go.
+    // nodes, their IDs, collections and device keys, `devRoot` where the nodes are and where it
+    // watches them come and go.
     HidapiHidPlatform(uint16_t vendorId, uint16_t productId, std::unique_ptr<PermissionNotice> notice = nullptr,
                       const std::filesystem::path& sysfsRoot = kSysfsRoot,
                       const std::filesystem::path& devRoot = kDevRoot);
@@ -46,13 +47,13 @@ public:
     // False when hidapi could not start; every operation then fails.
     bool Started() const { return IsStarted; }
 
-    // Each node once, where hid_enumerate first gives it, with its vendor collection when any of
-    // its top-level collections has a vendor-defined usage page, held when this program holds it
-    // or, on Linux, another program has it locked. On Linux a node's device key is
-    // its USB device in sysfs (UsbDeviceKey); elsewhere it is left empty. hid_enumerate runs only
-    // when sysfs shows a hidraw node of the IDs, or cannot tell (HidrawIdFilter): without one,
-    // the listing is empty at the cost of one directory read, and of none while no hidraw node
-    // comes or goes in `devRoot`.
+    // Each node once, with its vendor collection when any of its top-level collections has a
+    // vendor-defined usage page, held when this program holds it or, on Linux, another program
+    // has it locked. On Linux the nodes are read from sysfs (HidrawIdFilter), in the order of
+    // their devices there, and named in `devRoot`; a node's device key is its USB device in
+    // sysfs (UsbDeviceKey). While no node of the IDs is there, the listing costs one directory
+    // read, and none while no hidraw node comes or goes in `devRoot`. Elsewhere hid_enumerate
+    // lists them, where it first gives each node, and the device key is left empty.
     std::vector<HidNode> ListHidNodes() override;
     // The sysfs directory of the USB device that hidraw node `nodePath` (/dev/hidrawN) hangs off,
     // found under `sysfsRoot` (/sys): class/hidraw/<node>/device resolves to the HID device
@@ -81,6 +82,7 @@ private:
     uint16_t ProductId;
     std::unique_ptr<PermissionNotice> Notice;
     std::filesystem::path SysfsRoot;
+    std::filesystem::path DevRoot;
     HidrawIdFilter Candidates;
     bool IsStarted = false;
     // Path → vendor and product ID, from the last listing.
