@@ -36,6 +36,8 @@ void TMainWin::OsdpTimerTimer()
     // interleave its exchanges with that work's.
     if (Timer.WorkDepth > 0)
         return;
+    // A tick that comes before the reader list's rows have been built finds them built.
+    ReadersPage->BuildRows();
     const DeviceWork work(Timer.WorkDepth);
     Timer.PollBusy = true;
     OsdpTimer->stop();
@@ -57,6 +59,8 @@ void TMainWin::StartStopBtnClick()
 
 void TMainWin::SuspendPoll()
 {
+    // So does an operator's action.
+    ReadersPage->BuildRows();
     ++Timer.WorkDepth;
     Timer.PollSuspended = true;
     OsdpTimer->stop();

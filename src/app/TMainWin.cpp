@@ -43,7 +43,7 @@ TMainWin::TMainWin(const MainWinSeams& seams, QWidget* parent)
     setFont(form::FormFont());
     resize(kWidth, kHeight);
     setMaximumSize(kWidth, kHeight);
-    BuildForm();
+    BuildForm(seams.ReaderRowsAfterFirstPaint);
     ReadersPage->RefreshReadersHeader();
 
     // The window system tells the frame only once the window is shown; until then a usual
@@ -61,7 +61,7 @@ TMainWin::~TMainWin()
     delete Client;
 }
 
-void TMainWin::BuildForm()
+void TMainWin::BuildForm(bool readerRowsAfterFirstPaint)
 {
     // The form's content keeps its design size; a smaller window scrolls it.
     auto* layout = new QVBoxLayout(this);
@@ -80,7 +80,8 @@ void TMainWin::BuildForm()
     TraceManWin->hide();
 
     AllSheetPgCtrl = form::Make<QTabWidget>(Client, "AllSheetPgCtrl", {8, 8, 961, 961});
-    ReadersPage = std::make_unique<ReadersTab>(AllSheetPgCtrl, Manager, ManagerConnection, *this, Time);
+    ReadersPage = std::make_unique<ReadersTab>(AllSheetPgCtrl, Manager, ManagerConnection, *this, Time,
+                                               readerRowsAfterFirstPaint);
     K17Page = std::make_unique<K17Tab>(AllSheetPgCtrl, K17Reader, Hid, Trace, *this, Time);
     AllSheetPgCtrl->setCurrentIndex(0);
 
