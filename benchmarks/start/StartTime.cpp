@@ -113,7 +113,7 @@ int RunTool(int argc, char* argv[], int fd)
     const auto hid = CreateHidPlatform(tellRefusal);
     SystemClock clock;
     TMainWin mainWin({.Bulk = *bulk, .Hid = *hid, .Time = clock, .Firmware = StoredFirmware(),
-                      .ReaderRowsAfterFirstPaint = true});
+                      .ControlsAfterFirstPaint = true});
     TUpgradeInfoBx upgradeInfoBx(&mainWin);
     mainWin.SetUpgradeView(upgradeInfoBx);
     Stamp(fd, kConstructed);

@@ -36,8 +36,8 @@ void TMainWin::OsdpTimerTimer()
     // interleave its exchanges with that work's.
     if (Timer.WorkDepth > 0)
         return;
-    // A tick that comes before the reader list's rows have been built finds them built.
-    ReadersPage->BuildRows();
+    // A tick that comes before the controls left for after the first painting finds them built.
+    BuildLateControls();
     const DeviceWork work(Timer.WorkDepth);
     Timer.PollBusy = true;
     OsdpTimer->stop();
@@ -60,7 +60,7 @@ void TMainWin::StartStopBtnClick()
 void TMainWin::SuspendPoll()
 {
     // So does an operator's action.
-    ReadersPage->BuildRows();
+    BuildLateControls();
     ++Timer.WorkDepth;
     Timer.PollSuspended = true;
     OsdpTimer->stop();

@@ -147,7 +147,7 @@ int main(int argc, char* argv[])
                           .Time = clock,
                           .Firmware = StoredFirmware(),
                           .Trace = trace ? static_cast<TraceSet&>(*trace) : TraceSink,
-                          .ReaderRowsAfterFirstPaint = true});
+                          .ControlsAfterFirstPaint = true});
         TUpgradeInfoBx upgradeInfoBx(&mainWin);
         mainWin.SetUpgradeView(upgradeInfoBx);
         std::optional<OperatorActionTrace> actions;

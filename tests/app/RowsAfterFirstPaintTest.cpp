@@ -1,11 +1,14 @@
-// The window as the program starts it: the reader list's rows below the first are built on
-// the event loop's pass after the window's first painting, and a stand-in paints them until
-// then, or sooner when a tick or an action needs them.
+// The window as the program starts it: the reader list's rows below the first, the K17 tab's
+// controls and the hidden trace memos are built on the event loop's pass after the window's
+// first painting (a stand-in paints the rows until then), or sooner when a tick, an action or
+// the K17 tab needs them.
 #include "AppRig.h"
 #include "support/OnScreen.h"
 #include "ui/FormControls.h"
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 
 #include <functional>
 #include <ostream>
@@ -37,14 +40,11 @@ struct LateRowsRig {
     SimHidBus hid{clock};
     RecordingPresenter boxes;
     FirmwareCatalogue catalogue{std::vector<std::vector<uint8_t>>{}};
-    TMainWin win{{.Bulk = usb, .Hid = hid, .Time = clock, .Firmware = catalogue, .ReaderRowsAfterFirstPaint = true}};
+    TMainWin win{{.Bulk = usb, .Hid = hid, .Time = clock, .Firmware = catalogue, .ControlsAfterFirstPaint = true}};
     TUpgradeInfoBx dialog{&win};
 };
 
-const char* const kRowControls[] = {"TypeEdit", "NrEdit",   "SoftEdit",  "BaudEdit", "AddrEdit", "ShowBtn",
-                                    "PwrEdit",  "Tamp1Edit", "Tamp2Edit", "UidEdit",  "TelEdit",  "PinEdit"};
-
-// What a row control is: its kind, box, place, state and look.
+// What a control is: its kind, box, place, state and look.
 std::string Described(const QWidget* control)
 {
     if (control == nullptr)
@@ -56,13 +56,16 @@ std::string Described(const QWidget* control)
     text += " at " + std::to_string(place.x()) + "," + std::to_string(place.y()) + " " +
             std::to_string(place.width()) + "x" + std::to_string(place.height());
     text += control->isEnabled() ? " enabled" : " disabled";
-    text += control->isVisible() ? " visible" : " hidden";
+    text += control->isVisible() ? " visible" : " not visible";
+    text += control->isHidden() ? " hidden" : "";
     text += control->font().bold() ? " bold" : "";
     text += " focus " + std::to_string(control->focusPolicy());
     for (const auto group : {QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
         text += " " + palette.color(group, control->backgroundRole()).name().toStdString() + "/" +
                 palette.color(group, control->foregroundRole()).name().toStdString();
     }
+    if (const auto* memo = qobject_cast<const QPlainTextEdit*>(control))
+        text += memo->isReadOnly() ? " read-only" : "";
     if (const auto* cell = qobject_cast<const QLineEdit*>(control)) {
         text += cell->isReadOnly() ? " read-only" : "";
         text += " aligned " + std::to_string(cell->alignment()) + " max " + std::to_string(cell->maxLength());
@@ -86,20 +89,43 @@ TEST(RowsAfterFirstPaint, TheFirstPixelsAreThoseOfTheRowsBuilt)
     EXPECT_TRUE(built == PaintedNow(rig.win));
 }
 
-TEST(RowsAfterFirstPaint, TheRowsBuiltOnThePassAfterTheFirstPaintingAreTheWindowsBuiltAtOnce)
+// Every control the window built at once has, the window built late has after the pass
+// after its first painting, before any tick.
+void ExpectTheControlsOf(QWidget& atOnce, QWidget& late)
+{
+    const QList<QWidget*> controls = atOnce.findChildren<QWidget*>();
+    ASSERT_GT(controls.size(), 400);
+    for (const QWidget* control : controls) {
+        // The form's controls, not Qt's own parts of them.
+        if (control->objectName().isEmpty() || control->objectName().startsWith(QStringLiteral("qt_")))
+            continue;
+        EXPECT_EQ(Described(late.findChild<QWidget*>(control->objectName())), Described(control))
+            << control->objectName().toStdString();
+    }
+}
+
+TEST(RowsAfterFirstPaint, TheControlsBuiltOnThePassAfterTheFirstPaintingAreThoseOfTheWindowBuiltAtOnce)
 {
     AppRig atOnce;
     LateRowsRig late;
     late.FirstPaint();
     QCoreApplication::processEvents();
     ASSERT_TRUE(late.boxes.Boxes.empty());
-    for (int r = 0; r < ReadersTab::kRowCount; ++r) {
-        for (const char* stem : kRowControls) {
-            const QString name = form::RowName(stem, r);
-            EXPECT_EQ(Described(late.win.findChild<QWidget*>(name)), Described(atOnce.win.findChild<QWidget*>(name)))
-                << name.toStdString();
-        }
-    }
+    ExpectTheControlsOf(atOnce.win, late.win);
+}
+
+TEST(RowsAfterFirstPaint, TheK17TabChosenBeforeThePassShowsItsControls)
+{
+    AppRig atOnce;
+    LateRowsRig late;
+    late.FirstPaint();
+    for (QWidget* win : {static_cast<QWidget*>(&atOnce.win), static_cast<QWidget*>(&late.win)})
+        win->findChild<QTabWidget*>("AllSheetPgCtrl")->setCurrentIndex(1);
+    ASSERT_TRUE(late.win.findChild<QWidget*>("K17EnterChkBx") != nullptr);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ExpectTheControlsOf(atOnce.win, late.win);
+    EXPECT_TRUE(ShownAsItIs(late.win, late.win.findChild<QWidget*>("K17TabSheet")));
 }
 
 struct EarlyNeed {
@@ -127,6 +153,8 @@ TEST_P(RowsNeededBeforeThePass, FindsThemBuilt)
     EXPECT_EQ(rig.Cell("NrEdit", 1)->text(), QStringLiteral("103"));
     EXPECT_TRUE(rig.Cell("NrEdit", 1)->isEnabled());
     EXPECT_TRUE(rig.Cell("PinEdit", 31) != nullptr);
+    EXPECT_TRUE(rig.win.findChild<QWidget*>("K17EnterChkBx") != nullptr);
+    EXPECT_TRUE(rig.win.findChild<QWidget*>("TraceK17Win") != nullptr);
     // The pass after the first painting, and the painting after it.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

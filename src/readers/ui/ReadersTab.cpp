@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,7 +60,7 @@ void EnableAll(std::initializer_list<QWidget*> controls, bool enabled)
 }  // namespace
 
 ReadersTab::ReadersTab(QTabWidget* pages, OsdpManager& manager, ManagerSession& connection, TabHost& host,
-                       Clock& clock, bool rowsAfterFirstPaint)
+                       Clock& clock, const std::function<void()>& standInPainted)
     : Manager(manager),
       ManagerConnection(connection),
       Host(host),
@@ -70,7 +69,7 @@ ReadersTab::ReadersTab(QTabWidget* pages, OsdpManager& manager, ManagerSession& 
       SelectedPanel(RdTabSheet, manager, connection, host, [this] { RefreshReadersTab(); })
 {
     BuildHeader();
-    BuildReaderList(rowsAfterFirstPaint);
+    BuildReaderList(standInPainted);
     QObject::connect(RdBaudCb, &QComboBox::activated, [this] { RdBaudCbChange(); });
 }
 
@@ -95,7 +94,7 @@ void ReadersTab::BuildHeader()
     (new Backdrop(RdRdBox))->Cover(*RdUid);
 }
 
-void ReadersTab::BuildReaderList(bool rowsAfterFirstPaint)
+void ReadersTab::BuildReaderList(const std::function<void()>& standInPainted)
 {
     RdListGrpBx = MakeGroup(RdTabSheet, "RdListGrpBx", QString(), {16, 12, 577, 909});
 
@@ -143,19 +142,15 @@ void ReadersTab::BuildReaderList(bool rowsAfterFirstPaint)
         if (r > 0)
             below.push_back(offset);
     }
-    if (rowsAfterFirstPaint) {
-        // The backdrops, painted before the stand-ins, turn opaque on the same pass before the
-        // rows are built: the rows' first painting then repaints the backdrops' parts under
-        // them, not the boxes.
-        const auto painted = [this] {
-            if (std::exchange(RowsBuildScheduled, true))
-                return;
-            QTimer::singleShot(0, RdTabSheet, [this] { BuildRows(); });
-        };
+    if (standInPainted) {
+        // The stand-ins are painted after the backdrops, which turn opaque on the event loop's
+        // pass after their first painting: work scheduled from the stand-ins' painting comes
+        // after that, and the rows' first painting repaints the backdrops' parts under them,
+        // not the boxes behind.
         std::vector<QWidget*> listControls = listCells;
         listControls.push_back(first.ShowBtn);
-        ListStandIn = new StandInCopies(RdListGrpBx, listControls, below, painted);
-        EventsStandIn = new StandInCopies(GroupBox2, eventCells, below, painted);
+        ListStandIn = new StandInCopies(RdListGrpBx, listControls, below, standInPainted);
+        EventsStandIn = new StandInCopies(GroupBox2, eventCells, below, standInPainted);
     } else {
         BuildRows();
     }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,12 +37,12 @@ class ReadersTab {
 public:
     static constexpr int kRowCount = OsdpManager::kMaxReaders;
 
-    // Adds the tab page RdTabSheet to `pages` and builds its controls; with
-    // `rowsAfterFirstPaint`, the rows below the first are built on the event loop's pass after
-    // their stand-in's first painting, or by BuildRows when something needs them sooner. A
-    // link failure in an action is `connection`'s loss of `manager`.
+    // Adds the tab page RdTabSheet to `pages` and builds its controls. Given `standInPainted`,
+    // the rows below the first are left to BuildRows, and their stand-in calls it in its first
+    // painting (which it may only schedule work from). A link failure in an action is
+    // `connection`'s loss of `manager`.
     ReadersTab(QTabWidget* pages, OsdpManager& manager, ManagerSession& connection, TabHost& host, Clock& clock,
-               bool rowsAfterFirstPaint = false);
+               const std::function<void()>& standInPainted = {});
     ReadersTab(const ReadersTab&) = delete;
     ReadersTab& operator=(const ReadersTab&) = delete;
 
@@ -49,8 +50,7 @@ public:
     SelectedReaderPanel& Panel() { return SelectedPanel; }
 
     // Builds the rows not built yet, in the state the first row shows, and removes their
-    // stand-in; does nothing once they are built. The window calls it before a tick and before
-    // an operator's action.
+    // stand-in; does nothing once they are built.
     void BuildRows();
 
     // --- Drawing -------------------------------------------------------------------------------
@@ -101,7 +101,7 @@ private:
     };
 
     void BuildHeader();
-    void BuildReaderList(bool rowsAfterFirstPaint);
+    void BuildReaderList(const std::function<void()>& standInPainted);
     // Row `index`'s controls, their handlers and the baud colour the header was drawn with.
     void BuildRow(int index);
     // The rows built so far: the first, or all of them.
@@ -134,7 +134,6 @@ private:
     StandInCopies* ListStandIn = nullptr;
     StandInCopies* EventsStandIn = nullptr;
     bool RowsBuilt = false;
-    bool RowsBuildScheduled = false;
     // The baud cells' text colour as the header was last drawn, for the rows built after it.
     std::optional<QColor> BaudColour;
 
