@@ -38,9 +38,9 @@ public:
     static constexpr int kRowCount = OsdpManager::kMaxReaders;
 
     // Adds the tab page RdTabSheet to `pages` and builds its controls. Given `standInPainted`,
-    // the rows below the first are left to BuildRows, and their stand-in calls it in its first
-    // painting (which it may only schedule work from). A link failure in an action is
-    // `connection`'s loss of `manager`.
+    // the rows below the first are left to BuildRows, and their stand-in calls
+    // `standInPainted` in its first painting, which may only schedule work. A link failure in
+    // an action is `connection`'s loss of `manager`.
     ReadersTab(QTabWidget* pages, OsdpManager& manager, ManagerSession& connection, TabHost& host, Clock& clock,
                const std::function<void()>& standInPainted = {});
     ReadersTab(const ReadersTab&) = delete;
@@ -49,8 +49,9 @@ public:
     QWidget* Page() const { return RdTabSheet; }
     SelectedReaderPanel& Panel() { return SelectedPanel; }
 
-    // Builds the rows not built yet, in the state the first row shows, and removes their
-    // stand-in; does nothing once they are built.
+    // Builds the rows not built yet, as the constructor would have built them (the baud colour
+    // as the header was last drawn), and removes their stand-in; does nothing once they are
+    // built.
     void BuildRows();
 
     // --- Drawing -------------------------------------------------------------------------------
