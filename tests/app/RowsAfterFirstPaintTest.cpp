@@ -75,18 +75,25 @@ std::string Described(const QWidget* control)
     return text;
 }
 
-TEST(RowsAfterFirstPaint, TheFirstPixelsAreThoseOfTheRowsBuilt)
+TEST(RowsAfterFirstPaint, TheFirstPixelsAreThoseOfTheWindowBuiltAtOnce)
 {
-    LateRowsRig rig;
-    rig.FirstPaint();
-    const QImage first = OnScreen(rig.win);
+    QImage builtAtOnce;
+    {
+        AppRig atOnce;
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        builtAtOnce = OnScreen(atOnce.win);
+    }
+    LateRowsRig late;
+    late.FirstPaint();
+    const QImage first = OnScreen(late.win);
+    EXPECT_TRUE(first == builtAtOnce) << "the first pixels are not the form's";
     // The pass after the first painting builds the rows, the next paints them.
     QCoreApplication::processEvents();
-    ASSERT_TRUE(rig.Cell("PinEdit", 31) != nullptr);
+    ASSERT_TRUE(late.Cell("PinEdit", 31) != nullptr);
     QCoreApplication::processEvents();
-    const QImage built = OnScreen(rig.win);
-    EXPECT_TRUE(first == built) << "the stand-in's pixels are not the rows'";
-    EXPECT_TRUE(built == PaintedNow(rig.win));
+    EXPECT_TRUE(OnScreen(late.win) == first) << "the stand-in's pixels are not the rows'";
+    EXPECT_TRUE(OnScreen(late.win) == PaintedNow(late.win));
 }
 
 // Every control the window built at once has, the window built late has after the pass
