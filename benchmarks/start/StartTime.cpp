@@ -112,7 +112,8 @@ int RunTool(int argc, char* argv[], int fd)
     const auto bulk = CreateBulkPlatform(tellRefusal);
     const auto hid = CreateHidPlatform(tellRefusal);
     SystemClock clock;
-    TMainWin mainWin({*bulk, *hid, clock, StoredFirmware()});
+    TMainWin mainWin({.Bulk = *bulk, .Hid = *hid, .Time = clock, .Firmware = StoredFirmware(),
+                      .ControlsAfterFirstPaint = true});
     TUpgradeInfoBx upgradeInfoBx(&mainWin);
     mainWin.SetUpgradeView(upgradeInfoBx);
     Stamp(fd, kConstructed);

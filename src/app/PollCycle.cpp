@@ -36,6 +36,8 @@ void TMainWin::OsdpTimerTimer()
     // interleave its exchanges with that work's.
     if (Timer.WorkDepth > 0)
         return;
+    // A tick that comes before the controls left for after the first painting finds them built.
+    BuildLateControls();
     const DeviceWork work(Timer.WorkDepth);
     Timer.PollBusy = true;
     OsdpTimer->stop();
@@ -57,6 +59,8 @@ void TMainWin::StartStopBtnClick()
 
 void TMainWin::SuspendPoll()
 {
+    // So does an operator's action.
+    BuildLateControls();
     ++Timer.WorkDepth;
     Timer.PollSuspended = true;
     OsdpTimer->stop();

@@ -19,10 +19,25 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 // A usual title bar and border, standing in for the window system's frame until it is known.
 const QMargins kFrameEstimate(8, 32, 8, 8);
+
+const QRect kTraceManPlace(968, 376, 25, 553);
+const QRect kTraceK17Place(968, 8, 25, 369);
+
+// A trace memo: read-only and hidden.
+QPlainTextEdit* MakeTraceMemo(QWidget* client, const char* name, const QRect& geometry)
+{
+    QPlainTextEdit* memo = form::MakeMemo(client, name, geometry);
+    memo->setReadOnly(true);
+    memo->hide();
+    return memo;
+}
 
 }  // namespace
 
@@ -43,7 +58,7 @@ TMainWin::TMainWin(const MainWinSeams& seams, QWidget* parent)
     setFont(form::FormFont());
     resize(kWidth, kHeight);
     setMaximumSize(kWidth, kHeight);
-    BuildForm();
+    BuildForm(seams.ControlsAfterFirstPaint);
     ReadersPage->RefreshReadersHeader();
 
     // The window system tells the frame only once the window is shown; until then a usual
@@ -61,7 +76,7 @@ TMainWin::~TMainWin()
     delete Client;
 }
 
-void TMainWin::BuildForm()
+void TMainWin::BuildForm(bool controlsAfterFirstPaint)
 {
     // The form's content keeps its design size; a smaller window scrolls it.
     auto* layout = new QVBoxLayout(this);
@@ -75,21 +90,28 @@ void TMainWin::BuildForm()
     Client->setFixedSize(kWidth, kHeight);
     scroller->setWidget(Client);
 
-    TraceManWin = form::MakeMemo(Client, "TraceManWin", {968, 376, 25, 553});
-    TraceManWin->setReadOnly(true);
-    TraceManWin->hide();
+    if (!controlsAfterFirstPaint)
+        TraceManWin = MakeTraceMemo(Client, "TraceManWin", kTraceManPlace);
 
     AllSheetPgCtrl = form::Make<QTabWidget>(Client, "AllSheetPgCtrl", {8, 8, 961, 961});
-    ReadersPage = std::make_unique<ReadersTab>(AllSheetPgCtrl, Manager, ManagerConnection, *this, Time);
-    K17Page = std::make_unique<K17Tab>(AllSheetPgCtrl, K17Reader, Hid, Trace, *this, Time);
+    // The first painting of the rows' stand-in schedules the rest of the building: the pass
+    // after it builds what it left.
+    std::function<void()> rowsPainted;
+    if (controlsAfterFirstPaint) {
+        rowsPainted = [this] {
+            if (!std::exchange(LateControlsScheduled, true))
+                QTimer::singleShot(0, this, &TMainWin::BuildLateControls);
+        };
+    }
+    ReadersPage = std::make_unique<ReadersTab>(AllSheetPgCtrl, Manager, ManagerConnection, *this, Time, rowsPainted);
+    K17Page = std::make_unique<K17Tab>(AllSheetPgCtrl, K17Reader, Hid, Trace, *this, Time, controlsAfterFirstPaint);
     AllSheetPgCtrl->setCurrentIndex(0);
 
     StartStopBtn = form::MakeButton<QPushButton>(Client, "StartStopBtn", QStringLiteral("Start/Stop"),
                                                  {880, 976, 75, form::kButtonHeight});
     StartStopBtn->hide();
-    TraceK17Win = form::MakeMemo(Client, "TraceK17Win", {968, 8, 25, 369});
-    TraceK17Win->setReadOnly(true);
-    TraceK17Win->hide();
+    if (!controlsAfterFirstPaint)
+        TraceK17Win = MakeTraceMemo(Client, "TraceK17Win", kTraceK17Place);
 
     OsdpTimer = new QTimer(this);
     OsdpTimer->setObjectName(QStringLiteral("OsdpTimer"));
@@ -107,6 +129,16 @@ void TMainWin::BuildForm()
         else if (AllSheetPgCtrl->widget(index) == K17Page->Page())
             K17Page->K17TabSheetShow();
     });
+}
+
+void TMainWin::BuildLateControls()
+{
+    ReadersPage->BuildRows();
+    K17Page->BuildControls();
+    if (TraceManWin == nullptr) {
+        TraceManWin = MakeTraceMemo(Client, "TraceManWin", kTraceManPlace);
+        TraceK17Win = MakeTraceMemo(Client, "TraceK17Win", kTraceK17Place);
+    }
 }
 
 void TMainWin::SetUpgradeView(UpgradeProgressView& view) { Upgrades.emplace(view, Firmware, Time); }

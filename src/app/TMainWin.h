@@ -32,7 +32,8 @@ class UpgradeProgressView;
 
 // What the window runs on: the device back ends (real or simulated), the clock, the firmware
 // images it may install, the sink that both links trace to, and the settings of the rules it
-// finds and keeps the devices by. The references must outlive the window.
+// finds and keeps the devices by, and when the controls not seen at first are built. The
+// references must outlive the window.
 struct MainWinSeams {
     BulkPlatform& Bulk;
     HidPlatform& Hid;
@@ -40,6 +41,12 @@ struct MainWinSeams {
     FirmwareCatalogue& Firmware;
     TraceSet& Trace = TraceSink;
     SessionRules Rules = {};
+    // The reader list's rows below the first (which a stand-in paints until then), the K17
+    // tab's controls and the hidden trace memos built on the event loop's pass after the
+    // window's first painting, or by a tick or an operator's action that comes before it: the
+    // program's start, for its first pixels sooner. Otherwise every control is built with the
+    // window, and can be looked up at once.
+    bool ControlsAfterFirstPaint = false;
 };
 
 // The main window: it holds the manager link, the K17 link and the upgrade procedures, composes
@@ -136,7 +143,9 @@ private:
     static constexpr int32_t kRdFwRetryDelayTicks = kRdFwRetryDelayMs / kPollIntervalMs;
     static constexpr uint32_t kK17StepTicks = kK17StepPeriodMs / kPollIntervalMs;
 
-    void BuildForm();
+    void BuildForm(bool controlsAfterFirstPaint);
+    // The controls left for after the first painting, when they are not built yet.
+    void BuildLateControls();
     void SetTimerEnabled(bool enabled);
     // The reader firmware pass and its schedule, at the end of a poll step.
     void ScheduleReaderFirmwarePass();
@@ -172,4 +181,5 @@ private:
     // nothing has moved it since.
     QRect PlacedGeometry;
     bool Shown = false;
+    bool LateControlsScheduled = false;
 };

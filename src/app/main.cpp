@@ -142,7 +142,12 @@ int main(int argc, char* argv[])
         DeviceTrace& deviceTrace = trace ? static_cast<DeviceTrace&>(*trace) : untraced;
         TracedBulkPlatform tracedBulk(*bulk, deviceTrace);
         TracedHidPlatform tracedHid(*hid, deviceTrace);
-        TMainWin mainWin({tracedBulk, tracedHid, clock, StoredFirmware(), trace ? static_cast<TraceSet&>(*trace) : TraceSink});
+        TMainWin mainWin({.Bulk = tracedBulk,
+                          .Hid = tracedHid,
+                          .Time = clock,
+                          .Firmware = StoredFirmware(),
+                          .Trace = trace ? static_cast<TraceSet&>(*trace) : TraceSink,
+                          .ControlsAfterFirstPaint = true});
         TUpgradeInfoBx upgradeInfoBx(&mainWin);
         mainWin.SetUpgradeView(upgradeInfoBx);
         std::optional<OperatorActionTrace> actions;

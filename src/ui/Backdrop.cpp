@@ -24,6 +24,25 @@ bool FillsItself(const QWidget& widget)
 
 }  // namespace
 
+QImage PaintedBehind(QWidget& parent, const QRect& area, double ratio)
+{
+    // The ancestors from the one that fills itself down to the parent, each without its
+    // children.
+    std::vector<QWidget*> chain{&parent};
+    while (!FillsItself(*chain.back()) && chain.back()->parentWidget() != nullptr)
+        chain.push_back(chain.back()->parentWidget());
+    QImage image((QSizeF(area.size()) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    for (auto ancestor = chain.rbegin(); ancestor != chain.rend(); ++ancestor) {
+        QWidget* widget = *ancestor;
+        const QRect place(parent.mapTo(widget, area.topLeft()), area.size());
+        widget->render(&image, QPoint(), QRegion(place),
+                       widget->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+    }
+    return image;
+}
+
 Backdrop::Backdrop(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -32,10 +51,9 @@ Backdrop::Backdrop(QWidget* parent) : QWidget(parent)
     lower();
 }
 
-void Backdrop::Cover(const QWidget& control)
-{
-    setGeometry(geometry().isEmpty() ? control.geometry() : geometry() | control.geometry());
-}
+void Backdrop::Cover(const QWidget& control) { Cover(control.geometry()); }
+
+void Backdrop::Cover(const QRect& place) { setGeometry(geometry().isEmpty() ? place : geometry() | place); }
 
 Backdrop::Look Backdrop::LookNow() const
 {
@@ -69,21 +87,4 @@ void Backdrop::TurnOpaque()
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void Backdrop::Render()
-{
-    // The ancestors from the one that fills itself down to the parent, each without its
-    // children (this one among them), as Qt paints them behind the controls.
-    std::vector<QWidget*> chain{parentWidget()};
-    while (!FillsItself(*chain.back()) && chain.back()->parentWidget() != nullptr)
-        chain.push_back(chain.back()->parentWidget());
-    const double ratio = devicePixelRatioF();
-    Image = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
-    Image.setDevicePixelRatio(ratio);
-    Image.fill(Qt::black);
-    for (auto ancestor = chain.rbegin(); ancestor != chain.rend(); ++ancestor) {
-        QWidget* widget = *ancestor;
-        const QRect area(mapTo(widget, QPoint(0, 0)), size());
-        widget->render(&Image, QPoint(), QRegion(area),
-                       widget->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
-    }
-}
+void Backdrop::Render() { Image = PaintedBehind(*parentWidget(), geometry(), devicePixelRatioF()); }

@@ -7,7 +7,13 @@
 #include <cstdint>
 
 class QPaintEvent;
+class QRect;
 class QStyle;
+
+// What `parent` and its ancestors (up to the first one that fills its own background) paint
+// over `area` of `parent`, each without its children, as Qt paints them behind the parent's
+// controls; at the pixel ratio `ratio`.
+QImage PaintedBehind(QWidget& parent, const QRect& area, double ratio);
 
 // An opaque widget under controls of its parent that paints what the parent and its ancestors
 // (up to the first one that fills its own background) paint there, as Qt would paint it behind
@@ -29,6 +35,8 @@ public:
 
     // Spreads the backdrop under `control`, a child of the parent, at its place.
     void Cover(const QWidget& control);
+    // Spreads the backdrop under `place`, in the parent's coordinates.
+    void Cover(const QRect& place);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

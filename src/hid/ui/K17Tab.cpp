@@ -76,17 +76,30 @@ enum class WriteOutcome { Accepted, Refused, LinkFailed };
 
 }  // namespace
 
-K17Tab::K17Tab(QTabWidget* pages, VeK17& reader, HidPlatform& probes, TraceSet& trace, TabHost& host, Clock& clock)
+K17Tab::K17Tab(QTabWidget* pages, VeK17& reader, HidPlatform& probes, TraceSet& trace, TabHost& host, Clock& clock,
+               bool controlsLater)
     : K17Reader(reader), K17Connection(reader, probes, trace), Host(host), Time(clock), Pages(pages)
 {
     K17TabSheet = new QWidget;
     K17TabSheet->setObjectName(QStringLiteral("K17TabSheet"));
     pages->addTab(K17TabSheet, QStringLiteral("VE-K17"));
+    if (!controlsLater)
+        BuildControls();
+}
+
+void K17Tab::BuildControls()
+{
+    if (K17Box != nullptr)
+        return;
     Build();
     QObject::connect(K17IdChkBx, &QCheckBox::clicked, [this] { K17IdChkBxClick(); });
     for (QComboBox* list : {K17CardChrCb, K17IdChrCb, K17EndChrCb})
         QObject::connect(list, &QComboBox::activated, [this] { K17CardChrCbChange(); });
     QObject::connect(K17WrCfgBtn, &QPushButton::clicked, [this] { K17WrCfgBtnClick(); });
+    // A control made on a page already shown is shown by itself; the box's own controls come
+    // with it.
+    if (K17TabSheet->isVisible())
+        K17Box->show();
 }
 
 void K17Tab::Build()
@@ -152,6 +165,7 @@ void K17Tab::RefreshK17Tab()
 {
     if (Pages->currentWidget() != K17TabSheet)
         return;
+    BuildControls();
     const bool connected = K17Reader.IsOpen();
     // Whatever draws the tab records what it drew, so that the next change of the connection
     // is drawn even when this redraw came from a handler or from showing the tab.

@@ -24,13 +24,18 @@ class TraceSet;
 // writing of its keystroke settings. The window owns the reader object.
 class K17Tab {
 public:
-    // Adds the tab page K17TabSheet to `pages` and builds its controls. `probes` and `trace`
-    // serve the probe for a second reader.
-    K17Tab(QTabWidget* pages, VeK17& reader, HidPlatform& probes, TraceSet& trace, TabHost& host, Clock& clock);
+    // Adds the tab page K17TabSheet to `pages` and builds its controls, or with
+    // `controlsLater` leaves them to BuildControls. `probes` and `trace` serve the probe for a
+    // second reader.
+    K17Tab(QTabWidget* pages, VeK17& reader, HidPlatform& probes, TraceSet& trace, TabHost& host, Clock& clock,
+           bool controlsLater = false);
     K17Tab(const K17Tab&) = delete;
     K17Tab& operator=(const K17Tab&) = delete;
 
     QWidget* Page() const { return K17TabSheet; }
+    // Builds the page's controls, as the constructor would have, when they are not built yet.
+    // Until the tab is first drawn nothing changes them, so that they can wait for it.
+    void BuildControls();
 
     // The poll step; it contains all of its failures.
     void PollK17();

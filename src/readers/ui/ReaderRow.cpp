@@ -25,7 +25,7 @@ constexpr int kListFirstRowTop = 64;
 constexpr int kEventsFirstRowTop = 48;
 constexpr int kShowButtonSize = 21;
 
-int RowTop(int firstTop, int row) { return firstTop + kRowStep * row + kBlockGap * (row / kRowsPerBlock); }
+int RowTop(int firstTop, int row) { return firstTop + ReaderRow::Offset(row); }
 
 // A cell of the reader list: read-only, without tab stop, in the list's look. An offline
 // reader's cells and the event cells in their disabled group box are disabled.
@@ -67,6 +67,8 @@ void ReaderRow::CellLook::SetBold(QLineEdit* cell)
     cell->setFont(*Bold);
 }
 
+int ReaderRow::Offset(int index) { return kRowStep * index + kBlockGap * (index / kRowsPerBlock); }
+
 ReaderRow ReaderRow::Create(QWidget* list, QWidget* events, int index, QObject* clicks, CellLook& look)
 {
     using form::kEditHeight;
@@ -106,6 +108,13 @@ ReaderRow ReaderRow::Create(QWidget* list, QWidget* events, int index, QObject* 
     row.TelEdit = mark("TelEdit", 132);
     row.PinEdit = MakeCell(events, RowName("PinEdit", index), {164, eventTop, 57, kEditHeight}, left, look);
     return row;
+}
+
+void ReaderRow::ShowRow()
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{TypeEdit, NrEdit, SoftEdit, BaudEdit, AddrEdit, ShowBtn,
+                                                             PwrEdit, Tamp1Edit, Tamp2Edit, UidEdit, TelEdit, PinEdit})
+        control->show();
 }
 
 void ReaderRow::FillRow(const ReaderEntry& entry, bool selected)

@@ -38,6 +38,8 @@ public:
     // cells in `events`, at the row's place, all in `look`. `clicks` watches the identity
     // cells' clicks.
     static ReaderRow Create(QWidget* list, QWidget* events, int index, QObject* clicks, CellLook& look);
+    // How far row `index`'s controls stand below row 0's, in the list and in the events box.
+    static int Offset(int index);
 
     QLineEdit* TypeEdit = nullptr;
     QLineEdit* NrEdit = nullptr;
@@ -56,6 +58,8 @@ public:
     // Calendar second after which the event cells are cleared; 0 for none.
     int32_t EventClearAt = 0;
 
+    // Shows the row's controls, made after their boxes were shown.
+    void ShowRow();
     void FillRow(const ReaderEntry& entry, bool selected);
     // The identity cells and the show button; the event cells are never enabled.
     void EnableRow(bool enabled);

@@ -7,6 +7,7 @@
 #include "ui/Backdrop.h"
 #include "ui/EventHook.h"
 #include "ui/FormControls.h"
+#include "ui/StandInCopies.h"
 #include "ui/TabColours.h"
 
 #include <QComboBox>
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,7 +60,7 @@ void EnableAll(std::initializer_list<QWidget*> controls, bool enabled)
 }  // namespace
 
 ReadersTab::ReadersTab(QTabWidget* pages, OsdpManager& manager, ManagerSession& connection, TabHost& host,
-                       Clock& clock)
+                       Clock& clock, const std::function<void()>& standInPainted)
     : Manager(manager),
       ManagerConnection(connection),
       Host(host),
@@ -66,12 +69,8 @@ ReadersTab::ReadersTab(QTabWidget* pages, OsdpManager& manager, ManagerSession& 
       SelectedPanel(RdTabSheet, manager, connection, host, [this] { RefreshReadersTab(); })
 {
     BuildHeader();
-    BuildReaderList();
+    BuildReaderList(standInPainted);
     QObject::connect(RdBaudCb, &QComboBox::activated, [this] { RdBaudCbChange(); });
-    for (ReaderRow& row : Rows) {
-        QPushButton* button = row.ShowBtn;
-        QObject::connect(button, &QPushButton::clicked, [this, button] { RdIdentifyBtnClick(button); });
-    }
 }
 
 void ReadersTab::BuildHeader()
@@ -95,7 +94,7 @@ void ReadersTab::BuildHeader()
     (new Backdrop(RdRdBox))->Cover(*RdUid);
 }
 
-void ReadersTab::BuildReaderList()
+void ReadersTab::BuildReaderList(const std::function<void()>& standInPainted)
 {
     RdListGrpBx = MakeGroup(RdTabSheet, "RdListGrpBx", QString(), {16, 12, 577, 909});
 
@@ -114,7 +113,7 @@ void ReadersTab::BuildReaderList()
     GroupBox2 = MakeGroup(RdListGrpBx, "GroupBox2", QStringLiteral(" Zdarzenia "), {kEventsLeft, kEventsTop, 241, 881});
     GroupBox2->setEnabled(false);
 
-    auto* clicks = new EventHook(RdListGrpBx, [this](QObject* watched, QEvent* event) {
+    RowClicks = new EventHook(RdListGrpBx, [this](QObject* watched, QEvent* event) {
         if (event->type() != QEvent::MouseButtonRelease)
             return;
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -124,18 +123,36 @@ void ReadersTab::BuildReaderList()
             cell->rect().contains(mouse->position().toPoint()))
             RdTabEditClick(watched);
     });
-    ReaderRow::CellLook look;
     // A flood of events repaints the changed cells over their backdrops, not the two group
     // boxes and the tab behind them.
     auto* listUnder = new Backdrop(RdListGrpBx);
     auto* eventsUnder = new Backdrop(GroupBox2);
+    BuildRow(0);
+    const ReaderRow& first = Rows[0];
+    const std::vector<QWidget*> listCells{first.TypeEdit, first.NrEdit, first.SoftEdit, first.BaudEdit, first.AddrEdit};
+    const std::vector<QWidget*> eventCells{first.PwrEdit, first.Tamp1Edit, first.Tamp2Edit,
+                                           first.UidEdit, first.TelEdit,   first.PinEdit};
+    std::vector<QPoint> below;
     for (int r = 0; r < kRowCount; ++r) {
-        ReaderRow& row = Rows[static_cast<size_t>(r)];
-        row = ReaderRow::Create(RdListGrpBx, GroupBox2, r, clicks, look);
-        for (const QWidget* cell : {row.TypeEdit, row.NrEdit, row.SoftEdit, row.BaudEdit, row.AddrEdit})
-            listUnder->Cover(*cell);
-        for (const QWidget* cell : {row.PwrEdit, row.Tamp1Edit, row.Tamp2Edit, row.UidEdit, row.TelEdit, row.PinEdit})
-            eventsUnder->Cover(*cell);
+        const QPoint offset(0, ReaderRow::Offset(r));
+        for (const QWidget* cell : listCells)
+            listUnder->Cover(cell->geometry().translated(offset));
+        for (const QWidget* cell : eventCells)
+            eventsUnder->Cover(cell->geometry().translated(offset));
+        if (r > 0)
+            below.push_back(offset);
+    }
+    if (standInPainted) {
+        // The stand-ins are painted after the backdrops, which turn opaque on the event loop's
+        // pass after their first painting: work scheduled from the stand-ins' painting comes
+        // after that, and the rows' first painting repaints the backdrops' parts under them,
+        // not the boxes behind.
+        std::vector<QWidget*> listControls = listCells;
+        listControls.push_back(first.ShowBtn);
+        ListStandIn = new StandInCopies(RdListGrpBx, listControls, below, standInPainted);
+        EventsStandIn = new StandInCopies(GroupBox2, eventCells, below, standInPainted);
+    } else {
+        BuildRows();
     }
 
     // The event column labels stand over GroupBox2 but belong to the list: the box stays
@@ -164,6 +181,35 @@ void ReadersTab::BuildReaderList()
     for (QLabel* label : ColumnLabels)
         label->setEnabled(false);
 }
+
+void ReadersTab::BuildRow(int index)
+{
+    ReaderRow& row = Rows[static_cast<size_t>(index)];
+    row = ReaderRow::Create(RdListGrpBx, GroupBox2, index, RowClicks, Look);
+    QPushButton* button = row.ShowBtn;
+    QObject::connect(button, &QPushButton::clicked, [this, button] { RdIdentifyBtnClick(button); });
+    if (BaudColour)
+        SetTextColour(row.BaudEdit, *BaudColour);
+}
+
+void ReadersTab::BuildRows()
+{
+    if (std::exchange(RowsBuilt, true))
+        return;
+    delete ListStandIn;
+    ListStandIn = nullptr;
+    delete EventsStandIn;
+    EventsStandIn = nullptr;
+    // Controls made in a box already shown are shown one by one; in one not shown yet, with it.
+    const bool shown = RdListGrpBx->isVisible();
+    for (int r = 1; r < kRowCount; ++r) {
+        BuildRow(r);
+        if (shown)
+            Rows[static_cast<size_t>(r)].ShowRow();
+    }
+}
+
+std::span<ReaderRow> ReadersTab::BuiltRows() { return {Rows.data(), RowsBuilt ? Rows.size() : 1}; }
 
 void ReadersTab::RdTabSheetShow() { RefreshReadersHeader(); }
 
@@ -199,7 +245,8 @@ void ReadersTab::RefreshReadersHeader()
     const QColor baudColour = speedMissing ? tabcolour::Red : tabcolour::WindowText();
     RdBaudLbl->setText(QString::fromUtf8(speedMissing ? kSetSpeedLabel : kSpeedLabel));
     SetTextColour(RdBaudLbl, baudColour);
-    for (ReaderRow& row : Rows)
+    BaudColour = baudColour;
+    for (ReaderRow& row : BuiltRows())
         SetTextColour(row.BaudEdit, baudColour);
 
     if (connected && speed != 0) {
@@ -226,8 +273,9 @@ void ReadersTab::ResetReaderRows()
     if (connected)
         return;
     Manager.ClearReaders();
-    // Rows are filled from row 0 upward, so the first row never filled ends the blanking.
-    for (ReaderRow& row : Rows) {
+    // Rows are filled from row 0 upward, so the first row never filled ends the blanking; the
+    // rows not built yet were never filled.
+    for (ReaderRow& row : BuiltRows()) {
         if (!row.RowFilled)
             break;
         row.BlankRow();
@@ -253,6 +301,7 @@ void ReadersTab::UpdateSelPanelState()
 
 void ReadersTab::ExpireRowCards(int count)
 {
+    BuildRows();
     EventPaintedInTick = false;
     for (int i = 0; i < std::min(count, kRowCount); ++i)
         Rows[static_cast<size_t>(i)].ExpireRowCards(Time);
@@ -260,6 +309,7 @@ void ReadersTab::ExpireRowCards(int count)
 
 void ReadersTab::HandleReaderEvent(int index, const ReaderEvent& event)
 {
+    BuildRows();
     if (index < 0 || index >= Manager.ReaderCount() || index >= kRowCount)
         return;
     if (event.CarriesNumber()) {
@@ -297,6 +347,7 @@ void ReadersTab::FormatCardUid(const uint8_t* bytes, size_t count)
 
 void ReadersTab::RedrawChangedRows(uint32_t mask)
 {
+    BuildRows();
     if (mask == 0)
         return;
     for (int i = 0; mask != 0 && i < kRowCount; ++i, mask >>= 1) {
@@ -342,6 +393,7 @@ void ReadersTab::DropSelection()
 
 void ReadersTab::AbandonSelection()
 {
+    BuildRows();
     const int selected = SelectedPanel.RdSelIdx();
     if (selected >= 0 && selected < kRowCount)
         Rows[static_cast<size_t>(selected)].SetRowCellColour(tabcolour::WindowBackground());
@@ -365,6 +417,7 @@ void ReadersTab::RdBaudCbChange()
 
 void ReadersTab::RdTabEditClick(QObject* sender)
 {
+    BuildRows();
     const auto owner = std::find_if(Rows.begin(), Rows.end(), [sender](const ReaderRow& row) { return row.RowOwnsControl(sender); });
     if (owner == Rows.end())
         return;
@@ -376,6 +429,7 @@ void ReadersTab::RdTabEditClick(QObject* sender)
 
 void ReadersTab::RdIdentifyBtnClick(QObject* sender)
 {
+    BuildRows();
     // The first poll step runs before the poll is held off, with the timer still running.
     if (!Host.EnsureManager())
         return;
@@ -395,6 +449,7 @@ void ReadersTab::RdIdentifyBtnClick(QObject* sender)
 
 void ReadersTab::SelectReader(int row)
 {
+    BuildRows();
     // Only a listed reader can be selected: the list may have changed since the click.
     if (row < 0 || row >= Manager.ReaderCount() || row >= kRowCount)
         return;

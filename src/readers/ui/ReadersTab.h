@@ -4,9 +4,13 @@
 #include "readers/ui/ReaderRow.h"
 #include "readers/ui/SelectedReaderPanel.h"
 
+#include <QColor>
+
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 class Clock;
@@ -17,24 +21,38 @@ class QLabel;
 class QObject;
 class QTabWidget;
 class QWidget;
+class StandInCopies;
 class TabHost;
 
 // The readers tab "Czytniki": the manager and its bus speed, the list of the readers on the
 // bus with their events, the last card number read, and the selected-reader panel. It draws
 // the manager's reader table; the poll hands it the events and the list's changes, and its
 // actions (the bus speed, a row's selection, a reader's "?") run with the poll held off.
+//
+// The list's rows below the first may be built after the window's first painting rather than
+// with the tab: until then a stand-in paints them as the first row looks, which is how every
+// row looks until a manager has been read. Every entry point that changes a row builds the
+// rows first.
 class ReadersTab {
 public:
     static constexpr int kRowCount = OsdpManager::kMaxReaders;
 
-    // Adds the tab page RdTabSheet to `pages` and builds its controls. A link failure in an
-    // action is `connection`'s loss of `manager`.
-    ReadersTab(QTabWidget* pages, OsdpManager& manager, ManagerSession& connection, TabHost& host, Clock& clock);
+    // Adds the tab page RdTabSheet to `pages` and builds its controls. Given `standInPainted`,
+    // the rows below the first are left to BuildRows, and their stand-in calls
+    // `standInPainted` in its first painting, which may only schedule work. A link failure in
+    // an action is `connection`'s loss of `manager`.
+    ReadersTab(QTabWidget* pages, OsdpManager& manager, ManagerSession& connection, TabHost& host, Clock& clock,
+               const std::function<void()>& standInPainted = {});
     ReadersTab(const ReadersTab&) = delete;
     ReadersTab& operator=(const ReadersTab&) = delete;
 
     QWidget* Page() const { return RdTabSheet; }
     SelectedReaderPanel& Panel() { return SelectedPanel; }
+
+    // Builds the rows not built yet, as the constructor would have built them (the baud colour
+    // as the header was last drawn), and removes their stand-in; does nothing once they are
+    // built.
+    void BuildRows();
 
     // --- Drawing -------------------------------------------------------------------------------
     void RdTabSheetShow();
@@ -84,7 +102,11 @@ private:
     };
 
     void BuildHeader();
-    void BuildReaderList();
+    void BuildReaderList(const std::function<void()>& standInPainted);
+    // Row `index`'s controls, their handlers and the baud colour the header was drawn with.
+    void BuildRow(int index);
+    // The rows built so far: the first, or all of them.
+    std::span<ReaderRow> BuiltRows();
     // A selection whose reads failed leaves no selection and an empty panel.
     void AbandonSelection();
 
@@ -105,6 +127,16 @@ private:
     QLabel* RdUid = nullptr;
     std::array<ReaderRow, kRowCount> Rows{};
     SelectedReaderPanel SelectedPanel;
+    // What the rows are built with: the identity cells' click watcher and the cells' look.
+    QObject* RowClicks = nullptr;
+    ReaderRow::CellLook Look;
+    // The stand-ins for the rows below the first in the list and in the events box, until
+    // those rows are built.
+    StandInCopies* ListStandIn = nullptr;
+    StandInCopies* EventsStandIn = nullptr;
+    bool RowsBuilt = false;
+    // The baud cells' text colour as the header was last drawn, for the rows built after it.
+    std::optional<QColor> BaudColour;
 
     // The last card number read, as hexadecimal text.
     std::string CardUidText;
