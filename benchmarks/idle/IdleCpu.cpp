@@ -26,13 +26,11 @@
 #include "BuildSettings.h"
 #include "app/TMainWin.h"
 #include "hid/K17Ids.h"
-#include "platform/SystemClock.h"
 #include "platform/hidapi/HidapiHidPlatform.h"
 #include "platform/libusb/LibusbBulkPlatform.h"
 #include "support/FakeHidraw.h"
+#include "support/IdleWindow.h"
 #include "support/Ratios.h"
-#include "upgrade/FirmwareCatalogue.h"
-#include "upgrade/ui/TUpgradeInfoBx.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -43,7 +41,6 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,43 +64,21 @@ constexpr int kDefaultSeconds = 4;
 constexpr int kWarmUpMs = 1000;
 // Past the first K17 step, which reads every node once.
 constexpr int kWarmUpTicks = 4;
-constexpr int kMsPerSecond = 1000;
 constexpr uint16_t kManagerVendorId = RAVUVE_MANAGER_VID_VALUE;
 constexpr uint16_t kManagerProductId = RAVUVE_MANAGER_PID_VALUE;
 
-double ProcessCpuUs()
+// The measured part under callgrind alone is dumped; elsewhere the marks do nothing.
+IdleMeasured RunFor(int seconds, const int& ticks)
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+    return RunIdle(seconds, ticks, {kWarmUpMs, kWarmUpTicks}, [](bool starting) {
+        if (starting)
+            CALLGRIND_ZERO_STATS;
+        else
+            CALLGRIND_DUMP_STATS_AT("measured");
+    });
 }
 
-// Runs the event loop for the warm-up, then for `seconds`; the CPU time of the second part and
-// the ticks in it.
-struct Measured {
-    double CpuUs = 0;
-    int Ticks = 0;
-};
-
-Measured RunFor(int seconds, const int& ticks)
-{
-    // The warm-up lasts its time and its ticks, whichever is longer: the window's first paint
-    // comes before its first tick, however slowly the process runs (under callgrind too).
-    QTimer::singleShot(kWarmUpMs, [] { QCoreApplication::exit(0); });
-    QApplication::exec();
-    while (ticks < kWarmUpTicks)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const int ticksBefore = ticks;
-    const double cpuBefore = ProcessCpuUs();
-    // Under callgrind, the measured part alone is dumped; elsewhere these do nothing.
-    CALLGRIND_ZERO_STATS;
-    QTimer::singleShot(seconds * kMsPerSecond, [] { QCoreApplication::exit(0); });
-    QApplication::exec();
-    CALLGRIND_DUMP_STATS_AT("measured");
-    return {ProcessCpuUs() - cpuBefore, ticks - ticksBefore};
-}
-
-Measured EmptyWindow(int seconds)
+IdleMeasured EmptyWindow(int seconds)
 {
     QWidget window;
     window.resize(TMainWin::kWidth, TMainWin::kHeight);
@@ -123,20 +98,12 @@ Measured EmptyWindow(int seconds)
 }
 
 // The tool on the real back ends and this process's /sys.
-Measured Tool(int seconds)
+IdleMeasured Tool(int seconds)
 {
     LibusbBulkPlatform bulk(kManagerVendorId, kManagerProductId);
     HidapiHidPlatform hid(kK17VendorId, kK17ProductId);
-    SystemClock clock;
-    FirmwareCatalogue catalogue{{}};
-    TMainWin win({bulk, hid, clock, catalogue});
-    TUpgradeInfoBx dialog(&win);
-    win.SetUpgradeView(dialog);
-    int ticks = 0;
-    auto* timer = win.findChild<QTimer*>(QStringLiteral("OsdpTimer"));
-    QObject::connect(timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    win.show();
-    return RunFor(seconds, ticks);
+    CountedToolWindow tool(bulk, hid);
+    return RunFor(seconds, tool.Ticks);
 }
 
 // Lays `sysfs` over /sys for this process alone: a private mount namespace with the tree's
@@ -170,21 +137,15 @@ int RunKind(int argc, char* argv[], const std::string& kind, int seconds)
             return EXIT_FAILURE;
     }
     QApplication application(argc, argv);
-    const Measured measured = kind == "window" ? EmptyWindow(seconds) : Tool(seconds);
+    const IdleMeasured measured = kind == "window" ? EmptyWindow(seconds) : Tool(seconds);
     std::printf("%.1f %d\n", measured.CpuUs, measured.Ticks);
     return 0;
 }
 
-// What a kind's process reports: its measured part's CPU time and ticks.
-struct KindRun {
-    double CpuUs = 0;
-    int Ticks = 0;
-};
-
 // Runs `kind` in a fresh process, under `wrapper` (a command line before the program) when
 // given; none when it failed.
-std::optional<KindRun> RunKindProcess(const std::string& self, const std::string& kind, int seconds,
-                                      std::vector<std::string> wrapper = {})
+std::optional<IdleMeasured> RunKindProcess(const std::string& self, const std::string& kind, int seconds,
+                                           std::vector<std::string> wrapper = {})
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -217,13 +178,13 @@ std::optional<KindRun> RunKindProcess(const std::string& self, const std::string
     waitpid(child, &status, 0);
     if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    return KindRun{cpuUs, ticks};
+    return IdleMeasured{cpuUs, ticks};
 }
 
 // The kind's CPU time per tick, or none when it failed.
 std::optional<double> MeasureKind(const std::string& self, const std::string& kind, int seconds)
 {
-    const std::optional<KindRun> run = RunKindProcess(self, kind, seconds);
+    const std::optional<IdleMeasured> run = RunKindProcess(self, kind, seconds);
     if (!run)
         return std::nullopt;
     return run->CpuUs / std::max(run->Ticks, 1);
@@ -262,7 +223,7 @@ int MeasureInstructions(const std::string& self, int seconds)
                 qgetenv("QT_QPA_PLATFORM").constData());
     for (const char* name : order) {
         const std::filesystem::path out = dumps.Root() / name;
-        const std::optional<KindRun> run = RunKindProcess(
+        const std::optional<IdleMeasured> run = RunKindProcess(
             self, name, seconds,
             {"valgrind", "-q", "--tool=callgrind", "--separate-threads=yes", "--callgrind-out-file=" + out.string()});
         const std::optional<double> instructions = DumpedInstructions(out);

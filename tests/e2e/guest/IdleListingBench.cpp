@@ -23,22 +23,16 @@
 //   hid_enumerate_us US                for comparison, hidapi's enumeration of the K17's IDs
 //
 //   e2e_guest_idle_bench [SECONDS]
-#include "app/TMainWin.h"
 #include "hid/K17Ids.h"
 #include "platform/PlatformBackends.h"
-#include "platform/SystemClock.h"
 #include "platform/hidapi/HidapiHidPlatform.h"
 #include "platform/hidapi/HidrawIdFilter.h"
-#include "upgrade/FirmwareCatalogue.h"
-#include "upgrade/ui/TUpgradeInfoBx.h"
+#include "support/IdleWindow.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <hidapi.h>
 #include <libusb.h>
-
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,20 +50,12 @@ constexpr int kDefaultSeconds = 10;
 constexpr int kWarmUpMs = 2000;
 // Past the first K17 step, which reads every node once.
 constexpr int kWarmUpTicks = 4;
-constexpr int kMsPerSecond = 1000;
 constexpr int kListings = 2000;
 constexpr int kBusReads = 200;
 // The devices have settled when their number has held so long; a hub's come within seconds.
 constexpr auto kSettledFor = std::chrono::seconds(4);
 constexpr auto kSettleLimit = std::chrono::seconds(60);
 constexpr auto kSettleLook = std::chrono::milliseconds(250);
-
-double ProcessCpuUs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-}
 
 // The mean CPU time of `calls` runs of `run`.
 double MeanUs(int calls, const std::function<void()>& run)
@@ -121,26 +107,10 @@ void MeasureWindow(int seconds)
 {
     const auto bulk = CreateBulkPlatform();
     const auto hid = CreateHidPlatform();
-    SystemClock clock;
-    FirmwareCatalogue catalogue{{}};
-    TMainWin win({*bulk, *hid, clock, catalogue});
-    TUpgradeInfoBx dialog(&win);
-    win.SetUpgradeView(dialog);
-    int ticks = 0;
-    auto* timer = win.findChild<QTimer*>(QStringLiteral("OsdpTimer"));
-    QObject::connect(timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    win.show();
-    QTimer::singleShot(kWarmUpMs, [] { QCoreApplication::exit(0); });
-    QApplication::exec();
-    while (ticks < kWarmUpTicks)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const int ticksBefore = ticks;
-    const double cpuBefore = ProcessCpuUs();
-    QTimer::singleShot(seconds * kMsPerSecond, [] { QCoreApplication::exit(0); });
-    QApplication::exec();
-    const int measured = ticks - ticksBefore;
-    std::printf("E2E-BENCH window_us_per_tick %.1f %d\n", (ProcessCpuUs() - cpuBefore) / std::max(measured, 1),
-                measured);
+    CountedToolWindow tool(*bulk, *hid);
+    const IdleMeasured measured = RunIdle(seconds, tool.Ticks, {kWarmUpMs, kWarmUpTicks});
+    std::printf("E2E-BENCH window_us_per_tick %.1f %d\n", measured.CpuUs / std::max(measured.Ticks, 1),
+                measured.Ticks);
 }
 
 // The listings alone, and what reading the bus and enumerating HID again would cost.
